@@ -1,0 +1,3 @@
+#pragma once
+
+#include "proto/lldp/lldp_state.h"
