@@ -31,6 +31,10 @@ struct drv_nic_pkt_t {
 
 using drv_nic_rx_cb_t = uint32_t (*)(drv_nic_pkt_t* pkt);
 
+// Port set of rsd_nic_pkt_tx: logical port p is bit (p % 32) of word p / 32.
+constexpr uint32_t RSD_PORTMASK_WORDS = 3;
+inline void rsd_portmask_add(uint32_t* words, uint32_t port) { words[port / 32] |= 1u << (port % 32); }
+
 // Receive handler descriptor handed to rsd_nic_handler_register. 64 octets. The name pointer
 // sits at offset 48 (a 64-bit pointer does not fit the 4-octet slot of a 32-bit kernel); every
 // other field keeps its place.
