@@ -1,5 +1,305 @@
 // LLDP-MED information views.
-#include "proto/lldp/proto_lldp.h"
+//
+// The neighbor view is built under the state lock (the receive path and the timer replace and
+// clear the record). The local view copies the port's configuration, the policy slots and the
+// inventory strings under the lock and asks the platform for power and voice data afterwards.
+#include "proto/lldp/lldp_view_med.h"
 
-uint32_t lldp_portMedRemoteEntryInfo_get(uint32_t, uint8_t, display_med_entry_t*) { return 0; }
-uint32_t lldp_portMedLocalEntryInfo_get(uint32_t, display_med_entry_t*) { return 0; }
+#include <cstring>
+#include <iterator>
+
+#include "proto/lldp/lldp_view.h"
+#include "proto/lldp/proto_lldp.h"
+#include "proto/lldp/view_text.h"
+
+namespace {
+
+constexpr const char* kMedCapaText[] = {
+    ", Capabilities",     // 0x01
+    ", Network Policy",   // 0x02
+    ", Location",         // 0x04
+    ", Extended PSE",     // 0x08
+    ", Extended PD",      // 0x10
+    ", Inventory",        // 0x20
+};
+
+constexpr const char* kDeviceTypeText[] = {
+    "Type Not Defined",       // 0
+    "Endpoint Class 1",       // 1
+    "Endpoint Class 2",       // 2
+    "Endpoint Class 3",       // 3
+    "Network Connectivity",   // 4
+};
+
+constexpr const char* kAppTypeText[] = {
+    "",                        // 0
+    "Voice",                   // 1
+    "Voice Signaling",         // 2
+    "Guest Voice",             // 3
+    "Guest Voice Signaling",   // 4
+    "Softphone Voice",         // 5
+    "Video Conferencing",      // 6
+    "Streaming Video",         // 7
+    "Video Signaling",         // 8
+};
+
+constexpr uint16_t kDeviceNetworkConnectivity = 4;
+constexpr uint8_t kAppVoice = 1;
+constexpr uint32_t kInventoryFirst = 5;   // hardware revision; asset ID is 11
+
+uint8_t flag(uint8_t v) { return v == 1 ? 1 : 0; }
+
+// "%02X" for the first octet, ":%02X" for each further one.
+template <size_t N>
+void hex_text(char (&field)[N], const uint8_t* octets, size_t n)
+{
+    std::memset(field, 0, N);
+    TextWriter w(field);
+    for (size_t i = 0; i < n; ++i)
+        if (!w.appendf(i == 0 ? "%02X" : ":%02X", octets[i]))
+            break;
+}
+
+// The three policy octets as on the wire: U, T, X, 12-bit VLAN ID, 3-bit priority, 6-bit DSCP.
+void encode_policy(lldp_med_remote_policy_t& slot, uint8_t app, uint32_t tagged, uint32_t vid, uint32_t prio,
+                   uint32_t dscp)
+{
+    slot.valid = 1;
+    slot.app_type = app;
+    slot.data[0] = uint8_t((tagged & 1) << 6 | ((vid >> 7) & 0x1F));
+    slot.data[1] = uint8_t((vid & 0x7F) << 1 | ((prio >> 2) & 0x01));
+    slot.data[2] = uint8_t((prio & 0x03) << 6 | (dscp & 0x3F));
+}
+
+bool port_ok(uint32_t port) { return port < lldp_port_num() && port < LLDP_PORT_SLOTS; }
+
+}  // namespace
+
+const char* lldp_medDeviceType_str(uint32_t type)
+{
+    return type < std::size(kDeviceTypeText) ? kDeviceTypeText[type] : "Reserved";
+}
+
+const char* lldp_medAppType_str(uint32_t app) { return app < std::size(kAppTypeText) ? kAppTypeText[app] : ""; }
+
+// ---------------------------------------------------------------------------------------------
+// Formatters
+// ---------------------------------------------------------------------------------------------
+
+uint32_t display_power(display_med_entry_t* d, const lldp_ext_power_t* s)
+{
+    if (d == nullptr || s == nullptr)
+        return SYS_ERR_NULL_POINTER;
+    d->power_type = (s->info >> 6) & 0x03;
+    d->power_source = (s->info >> 4) & 0x03;
+    d->power_priority = s->info & 0x0F;
+    d->ext_power_valid = s->valid;
+    if (s->valid == 0)
+        return SYS_ERR_OK;
+    d->tlv_present |= (d->power_type & 1) ? LLDP_MED_PRESENT_EXT_PD : LLDP_MED_PRESENT_EXT_PSE;
+    view_text_set(d->power_type_str, lldp_powerType_str(d->power_type));
+    view_text_set(d->power_source_str, lldp_powerSource_str(d->power_type, d->power_source));
+    view_text_set(d->power_priority_str, lldp_powerPriority_str(d->power_priority));
+    d->power_value = s->value;
+    return SYS_ERR_OK;
+}
+
+uint32_t display_medCapa(display_med_entry_t* d, const lldp_med_capa_t* s)
+{
+    if (d == nullptr || s == nullptr)
+        return SYS_ERR_NULL_POINTER;
+    d->capa_valid = s->valid;
+    d->capa = s->capa;
+    d->device_type = s->device_type;
+    if (s->valid == 0)
+        return SYS_ERR_OK;
+    d->tlv_present |= LLDP_MED_PRESENT_CAPA;
+    char buf[256] = {};
+    TextWriter w(buf);
+    for (size_t i = 0; i < std::size(kMedCapaText); ++i)
+        if (s->capa & (1u << i))
+            w.append(kMedCapaText[i]);
+    std::memset(d->capa_str, 0, sizeof d->capa_str);
+    if (w.length() >= 2)
+        view_text_set(d->capa_str, buf + 2);
+    view_text_set(d->device_type_str, lldp_medDeviceType_str(s->device_type));
+    return SYS_ERR_OK;
+}
+
+uint32_t display_networkPolicy(display_med_entry_t* d, const lldp_med_remote_policy_t* slots)
+{
+    if (d == nullptr || slots == nullptr)
+        return SYS_ERR_NULL_POINTER;
+    for (uint32_t i = 0; i < LLDP_MED_VIEW_POLICY_NUM; ++i) {
+        const lldp_med_remote_policy_t& s = slots[i];
+        display_med_policy_t& row = d->policy[i];
+        row.valid = s.valid;
+        if (s.valid == 0)
+            continue;
+        d->tlv_present |= LLDP_MED_PRESENT_POLICY;
+        row.app_type = s.app_type;
+        view_text_set(row.app_type_str, lldp_medAppType_str(s.app_type));
+        view_text_set(row.policy_str, (s.data[0] & 0x80) ? "Unknown Policy" : "Defined");
+        view_text_set(row.tag_str, (s.data[0] & 0x40) ? "Tagged VLAN" : "Untagged VLAN");
+        row.vlan_id = uint32_t(s.data[0] & 0x1F) * 128 + s.data[1] / 2;
+        row.priority = uint8_t((s.data[1] & 0x01) * 4 + s.data[2] / 64);
+        row.dscp = s.data[2] & 0x3F;
+    }
+    return SYS_ERR_OK;
+}
+
+uint32_t display_inventory(display_med_entry_t* d, const lldp_remote_entry_t* r)
+{
+    if (d == nullptr || r == nullptr)
+        return SYS_ERR_NULL_POINTER;
+    for (uint32_t i = 0; i < LLDP_MED_INVENTORY_NUM; ++i) {
+        const lldp_med_inventory_t& inv = r->med_inventory[i];
+        if (inv.valid != 0)
+            d->tlv_present |= LLDP_MED_PRESENT_INVENTORY;
+        d->inventory[i].valid = inv.valid;
+        view_text_set(d->inventory[i].value, inv.value, sizeof inv.value);
+    }
+    return SYS_ERR_OK;
+}
+
+uint32_t display_location(display_med_entry_t* d, const lldp_remote_location_t* s)
+{
+    if (d == nullptr || s == nullptr)
+        return SYS_ERR_NULL_POINTER;
+    d->coord_valid = d->civic_valid = d->elin_valid = 0;
+    if (s->valid == 0)
+        return SYS_ERR_OK;
+    d->tlv_present |= LLDP_MED_PRESENT_LOCATION;
+
+    // Stored lengths are cut to what a location of each format holds, so neither the octets
+    // read nor the texts written can run past their fields.
+    if (s->coord_len != 0) {
+        size_t n = s->coord_len < LLDP_MED_COORD_MAX ? s->coord_len : LLDP_MED_COORD_MAX;
+        d->coord_valid = 1;
+        std::memcpy(d->coord, s->coord, sizeof s->coord);
+        d->coord[sizeof s->coord] = s->pad0;   // the octet after the 16 travels along
+        hex_text(d->coord_str, d->coord, n);
+    }
+    if (s->civic_len != 0) {
+        size_t n = s->civic_len < LLDP_MED_CIVIC_MAX ? s->civic_len : LLDP_MED_CIVIC_MAX;
+        d->civic_valid = 1;
+        std::memcpy(d->civic, s->civic, sizeof d->civic);
+        hex_text(d->civic_str, d->civic, n);
+    }
+    if (s->elin_len != 0) {
+        size_t n = s->elin_len < LLDP_MED_ELIN_MAX ? s->elin_len : LLDP_MED_ELIN_MAX;
+        d->elin_valid = 1;
+        std::memcpy(d->elin, s->elin, sizeof d->elin);
+        hex_text(d->elin_str, d->elin, n);
+    }
+    return SYS_ERR_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The views
+// ---------------------------------------------------------------------------------------------
+
+uint32_t lldp_portMedRemoteEntryInfo_get(uint32_t port, uint8_t idx, display_med_entry_t* d)
+{
+    if (d == nullptr)
+        return SYS_ERR_NULL_POINTER;
+    std::memset(d, 0, sizeof *d);
+    if (!port_ok(port))
+        return SYS_ERR_PORT_ID;
+    if (idx != 0)
+        return SYS_ERR_INPUT;
+
+    LLDP_LOCK();
+    const lldp_remote_entry_t& r = lldp_db[port];
+    if (r.chassis_id.type == 0)
+        return SYS_ERR_OK;
+    d->port = r.port;
+    display_power(d, &r.ext_power);
+    display_medCapa(d, &r.med_capa);
+    display_networkPolicy(d, r.policy);
+    display_inventory(d, &r);
+    display_location(d, &r.location);
+    return SYS_ERR_OK;
+}
+
+uint32_t lldp_portMedLocalEntryInfo_get(uint32_t port, display_med_entry_t* d)
+{
+    if (d == nullptr)
+        return SYS_ERR_NULL_POINTER;
+    std::memset(d, 0, sizeof *d);
+    if (!port_ok(port))
+        return SYS_ERR_PORT_ID;
+
+    lldp_port_entry_t e;
+    uint32_t policy_auto;
+    lldp_med_policy_t policies[LLDP_MED_POLICY_NUM];
+    char inventory[LLDP_MED_INVENTORY_NUM][LLDP_STR_LEN];
+    {
+        LLDP_LOCK();
+        std::memcpy(&e, &lldp_port_entry[port], sizeof e);
+        policy_auto = lldp_med_policy_auto;
+        std::memcpy(policies, lldp_med_policy, sizeof policies);
+        std::memcpy(inventory, &lldp_med_inventory[kInventoryFirst], sizeof inventory);
+    }
+
+    d->port = port;
+    if (e.med_enable != 1)
+        return SYS_ERR_OK;
+    const lldp_med_tlv_sel_t& sel = e.med_tlv_sel;
+
+    // The same map the Capabilities TLV carries; the switch never claims Extended PD.
+    lldp_med_capa_t capa{};
+    capa.valid = 1;
+    capa.capa = uint16_t(1 + 2 * flag(sel.network_policy) + 4 * flag(sel.location) + 8 * flag(sel.ext_power) +
+                         32 * flag(sel.inventory));
+    capa.device_type = kDeviceNetworkConnectivity;
+    display_medCapa(d, &capa);
+
+    if (sel.ext_power == 1) {
+        board_poe_l2data_t rec{};
+        board_lldp_poePortL2Data_get(port, &rec);
+        lldp_ext_power_t p{};
+        p.valid = 1;
+        p.info = uint8_t((rec.type & 3) * 64 + (rec.source & 3) * 16 + (rec.priority & 15));
+        p.value = uint16_t(rec.power);
+        display_power(d, &p);
+    }
+
+    if (sel.network_policy == 1) {
+        lldp_med_remote_policy_t slots[LLDP_MED_VIEW_POLICY_NUM] = {};
+        if (policy_auto == 1) {
+            uint32_t vid = 0;
+            voice_vlan_qos_t qos{};
+            rsd_vlan_voiceVid_get(&vid);
+            voice_vlan_qos_get(&qos);
+            encode_policy(slots[0], kAppVoice, 1, vid, qos.priority, qos.dscp);
+        } else {
+            // A port may be bound to more valid slots than the view has rows: the first ones in
+            // slot order are shown.
+            uint32_t used = 0;
+            for (uint32_t i = 0; i < LLDP_MED_POLICY_NUM && used < LLDP_MED_VIEW_POLICY_NUM; ++i) {
+                if ((e.med_policy_bind & (1u << i)) == 0 || policies[i].valid != 1)
+                    continue;
+                const lldp_med_policy_t& p = policies[i];
+                encode_policy(slots[used++], uint8_t(p.app_type), p.tagged, p.vlan_id, p.priority, p.dscp);
+            }
+        }
+        display_networkPolicy(d, slots);
+    }
+
+    if (sel.inventory == 1) {
+        for (uint32_t i = 0; i < LLDP_MED_INVENTORY_NUM; ++i) {
+            view_text_set(d->inventory[i].value, inventory[i], sizeof inventory[i]);
+            d->inventory[i].valid = 1;
+        }
+    }
+
+    if (sel.location == 1) {
+        lldp_remote_location_t loc{};
+        loc.valid = 1;
+        static_assert(sizeof loc == 1 + sizeof e.med_location);
+        std::memcpy(reinterpret_cast<uint8_t*>(&loc) + 1, &e.med_location, sizeof e.med_location);
+        display_location(d, &loc);
+    }
+    return SYS_ERR_OK;
+}
