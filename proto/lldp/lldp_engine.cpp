@@ -81,8 +81,11 @@ std::atomic<bool> g_timer_running{false};
 // short steps in between.
 void stop_thread(std::atomic<int32_t>& word, std::atomic<bool>& running)
 {
-    if (!running.load())
+    // A word already at -1 was acknowledged by a thread that has ended.
+    if (!running.load() || word.load() < 0) {
+        running.store(false);
         return;
+    }
     word.store(1);
     while (word.load() >= 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
