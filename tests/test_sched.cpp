@@ -1,0 +1,266 @@
+// The transmit scheduler and the timer tick, driven by the agent's real threads on the
+// simulated switch's virtual clock. Each virtual second runs one transmit pass, then one tick.
+#include <map>
+
+#include "module/l2g_module.h"
+#include "tx_support.h"
+
+using namespace txt;
+
+namespace {
+
+class Sched : public TxFixture {
+protected:
+    void SetUp() override
+    {
+        TxFixture::SetUp();
+        ASSERT_EQ(load(), 0);
+        ASSERT_EQ(lldp_enable_set(1), 0u);
+    }
+
+    // Runs `seconds` virtual seconds and returns, for each second that sent frames on `port`,
+    // how many it sent; seconds count from the start of this call's first second as 1.
+    std::map<uint32_t, size_t> run(uint32_t port, uint32_t seconds, uint32_t first = 1)
+    {
+        std::map<uint32_t, size_t> at;
+        size_t before = sim_.sent_on(port).size();
+        for (uint32_t s = 0; s < seconds; ++s) {
+            EXPECT_TRUE(sim_.advance_seconds(1));
+            size_t now = sim_.sent_on(port).size();
+            if (now != before)
+                at[first + s] = now - before;
+            before = now;
+        }
+        return at;
+    }
+    static std::vector<uint32_t> keys(const std::map<uint32_t, size_t>& m)
+    {
+        std::vector<uint32_t> k;
+        for (auto& [s, n] : m)
+            k.push_back(s);
+        return k;
+    }
+    uint8_t send_now(uint32_t p)
+    {
+        LLDP_LOCK();
+        return lldp_send_now[p];
+    }
+    template <class F>
+    void locked(F f)
+    {
+        LLDP_LOCK();
+        f();
+    }
+};
+
+TEST_F(Sched, PeriodicEveryTransmitInterval)
+{
+    transmitting(0);
+    auto at = run(0, 61);
+    EXPECT_EQ(keys(at), (std::vector<uint32_t>{1, 31, 61}));
+    EXPECT_TRUE(run(1, 1).empty()) << "a port that does not transmit stays silent";
+}
+
+TEST_F(Sched, ShorterIntervalKeepsItsPace)
+{
+    locked([] { lldp_tx_interval = 5; });
+    transmitting(0);
+    EXPECT_EQ(keys(run(0, 11)), (std::vector<uint32_t>{1, 6, 11}));
+}
+
+TEST_F(Sched, ChangeWaitsForTheTransmitDelayAndRestartsTheInterval)
+{
+    transmitting(0);
+    EXPECT_EQ(keys(run(0, 1)), std::vector<uint32_t>{1});
+    // One second after the LLDPDU the delay (2) still runs: the change goes out a second later.
+    locked([] { lldp_send_now[0] = 1; });
+    auto at = run(0, 32, 2);
+    EXPECT_EQ(keys(at), (std::vector<uint32_t>{3, 33}));
+    EXPECT_EQ(send_now(0), 0);
+}
+
+TEST_F(Sched, MedFastStartAfterTheReinitDelay)
+{
+    transmitting(0);
+    locked([&] {
+        // What a link up of an LLDP-MED port leaves after a link down.
+        lldp_med_fast_repeat_count = 4;
+        entry(0).med_enable = 1;
+        entry(0).fast_start_count = 4;
+        entry(0).reinit_timer = 2;
+    });
+    auto at = run(0, 40);
+    EXPECT_EQ(keys(at), (std::vector<uint32_t>{3, 4, 5, 6, 36}));
+    for (auto& [s, n] : at)
+        EXPECT_EQ(n, 1u) << "second " << s;
+    auto f = sim_.sent_on(0);
+    ASSERT_FALSE(f.empty());
+    EXPECT_EQ(find_all(tlvs(f[0].octets), 127, kMed, 1).size(), 1u) << "LLDP-MED capabilities sent";
+}
+
+TEST_F(Sched, DueMirrorDestinationSendsNothingButIsRearmed)
+{
+    transmitting(0);
+    locked([&] {
+        lldp_mirror_dest[3] = 0;
+        lldp_send_now[0] = 1;
+    });
+    EXPECT_TRUE(run(0, 1).empty());
+    locked([&] {
+        EXPECT_EQ(lldp_send_now[0], 0);
+        EXPECT_EQ(entry(0).tx_timer, 29u) << "rearmed to 30, then one tick";
+        EXPECT_EQ(entry(0).tx_delay_timer, 0u);
+    });
+    EXPECT_TRUE(run(0, 40).empty());
+}
+
+TEST_F(Sched, LinkDownPortKeepsItsPendingFlag)
+{
+    transmitting(0);
+    locked([&] {
+        entry(0).link_status = 0;
+        lldp_send_now[0] = 1;
+    });
+    EXPECT_TRUE(run(0, 5).empty());
+    EXPECT_EQ(send_now(0), 1);
+    // Once the link is back the pending change goes out at the next pass.
+    locked([&] { entry(0).link_status = 1; });
+    EXPECT_EQ(keys(run(0, 1)), std::vector<uint32_t>{1});
+    EXPECT_EQ(send_now(0), 0);
+}
+
+TEST_F(Sched, AgentOffSendsNothingPeriodic)
+{
+    transmitting(0);
+    locked([] { lldp_enable = 0; });
+    EXPECT_TRUE(run(0, 3).empty());
+}
+
+TEST_F(Sched, NeighborWithTtl120DisappearsAtThe121stTick)
+{
+    plant_neighbor(3, 120);
+    ASSERT_TRUE(sim_.advance_seconds(120));
+    EXPECT_TRUE(neighbor_in_use(3));
+    locked([] { EXPECT_EQ(lldp_db[3].ttl_left, 0u); });
+    ASSERT_TRUE(sim_.advance_seconds(1));
+    EXPECT_FALSE(neighbor_in_use(3));
+    locked([] { EXPECT_EQ(lldp_statistic.port[3].rx_ageouts, 1u); });
+}
+
+TEST_F(Sched, TrunkNeighborsNeverAge)
+{
+    plant_neighbor(20, 3);   // the first trunk port of the 28-port switch
+    plant_neighbor(27, 3);
+    plant_neighbor(19, 3);   // the last non-trunk port
+    ASSERT_TRUE(sim_.advance_seconds(10));
+    EXPECT_TRUE(neighbor_in_use(20));
+    EXPECT_TRUE(neighbor_in_use(27));
+    locked([] { EXPECT_EQ(lldp_db[20].ttl_left, 3u); });
+    EXPECT_FALSE(neighbor_in_use(19));
+}
+
+TEST_F(Sched, TimersCountDownToZeroOnEveryPort)
+{
+    locked([&] {
+        entry(27).tx_timer = 2;
+        entry(27).reinit_timer = 1;
+        entry(27).tx_delay_timer = 3;
+    });
+    ASSERT_TRUE(sim_.advance_seconds(2));
+    locked([&] {
+        EXPECT_EQ(entry(27).tx_timer, 0u);
+        EXPECT_EQ(entry(27).reinit_timer, 0u);
+        EXPECT_EQ(entry(27).tx_delay_timer, 1u);
+    });
+}
+
+TEST_F(Sched, SwitchingOffShutsDownNonTrunkPortsAndFlushesWithoutAgeOuts)
+{
+    for (uint32_t p = 0; p < sim_.port_num(); ++p)
+        transmitting(p);
+    ASSERT_TRUE(sim_.advance_seconds(1));   // every port sends its first LLDPDU
+    ASSERT_EQ(sim_.sent().size(), 28u);
+    plant_neighbor(2, 120);
+    plant_neighbor(22, 120);
+    sim_.clear_records();
+
+    ASSERT_EQ(lldp_enable_set(0), 0u);
+    auto sent = sim_.sent();
+    ASSERT_EQ(sent.size(), 20u);
+    for (const auto& f : sent) {
+        auto t = tlvs(f.octets);
+        ASSERT_EQ(shape(t), "1 2 3 0");
+        EXPECT_EQ(to_hex(t[2].value), "0000");
+        EXPECT_LT(f.ports.at(0), 20u);
+    }
+    ASSERT_TRUE(sim_.advance_seconds(1));
+    EXPECT_FALSE(neighbor_in_use(2));
+    EXPECT_TRUE(neighbor_in_use(22)) << "trunk neighbors are not flushed";
+    locked([] { EXPECT_EQ(lldp_statistic.port[2].rx_ageouts, 0u); });
+    EXPECT_TRUE(run(0, 5).empty()) << "nothing periodic while off";
+}
+
+TEST_F(Sched, SwitchingBackOnWaitsForTheReinitDelay)
+{
+    transmitting(0);
+    ASSERT_TRUE(sim_.advance_seconds(1));
+    locked([] { lldp_reinit_delay = 3; });
+    ASSERT_EQ(lldp_enable_set(0), 0u);   // the shutdown LLDPDU
+    ASSERT_EQ(lldp_enable_set(1), 0u);
+    locked([] { lldp_send_now[0] = 1; });
+    // The reinitialisation delay of 3 outlasts the transmit delay the shutdown LLDPDU set.
+    auto at = run(0, 4, 2);
+    EXPECT_EQ(keys(at), std::vector<uint32_t>{5});
+}
+
+// ---- two ports joined by a cable ----
+class Cable : public Sched {
+protected:
+    void SetUp() override
+    {
+        Sched::SetUp();
+        sim_.connect(0, 1);
+        for (uint32_t p : {0u, 1u}) {
+            ASSERT_EQ(lldp_port_set(p, 3), 0u);
+            locked([&] { entry(p).link_status = 1; });
+        }
+    }
+};
+
+TEST_F(Cable, EachPortLearnsTheSwitchItselfAsNeighbor)
+{
+    ASSERT_TRUE(sim_.advance_seconds(1));
+    char mac[18];
+    sys_util_mac2Str(lldp_sys_mac, mac);
+    locked([&] {
+        for (uint32_t p : {0u, 1u}) {
+            const lldp_remote_entry_t& r = lldp_db[p];
+            ASSERT_NE(r.chassis_id.type, 0) << "port " << p;
+            EXPECT_EQ(r.chassis_id.subtype, 4);
+            EXPECT_EQ(0, std::memcmp(r.chassis_id.mac, lldp_sys_mac, 6));
+            EXPECT_EQ(r.port_id.subtype, 7);
+            // The neighbor of port 0 is port 1, named "2", and the other way round.
+            EXPECT_STREQ(r.port_id.str, p == 0 ? "2" : "1");
+            EXPECT_EQ(r.ttl, 120u);
+        }
+        EXPECT_EQ(lldp_statistic.port[0].rx_frames_total, 1u);
+        EXPECT_EQ(lldp_statistic.port[1].tx_frames_total, 1u);
+    });
+}
+
+TEST_F(Cable, ModeChangeToDisabledRemovesTheNeighborAtTheOtherEndOneTickLater)
+{
+    ASSERT_TRUE(sim_.advance_seconds(1));
+    ASSERT_TRUE(neighbor_in_use(1));
+    ASSERT_EQ(lldp_port_set(0, 4), 0u);   // shutdown LLDPDU from port 0, received by port 1
+    auto f = sim_.sent_on(0);
+    ASSERT_FALSE(f.empty());
+    EXPECT_EQ(to_hex(tlvs(f.back().octets)[2].value), "0000");
+    EXPECT_TRUE(neighbor_in_use(1)) << "removed by the tick, not by reception";
+    ASSERT_TRUE(sim_.advance_seconds(1));
+    EXPECT_FALSE(neighbor_in_use(1));
+    EXPECT_TRUE(neighbor_in_use(0)) << "port 1 still transmits to port 0";
+    locked([] { EXPECT_EQ(lldp_statistic.port[1].rx_ageouts, 0u); });
+}
+
+}  // namespace
