@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds three trees (plain, AddressSanitizer + UndefinedBehaviorSanitizer,
+# ThreadSanitizer), runs every test in each, then the extra stages of scripts/test.d in name
+# order. Exits non-zero when anything failed, after a summary.
+#
+# Stages in scripts/test.d/*.sh (executable ones only) run from the repository root with
+#   L2G_ROOT        the repository root
+#   L2G_BUILD       build/       (plain tree)
+#   L2G_BUILD_ASAN  build-asan/  (-DL2G_SANITIZE=address,undefined)
+#   L2G_BUILD_TSAN  build-tsan/  (-DL2G_SANITIZE=thread)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+JOBS=$(nproc 2>/dev/null || echo 2)
+export CI="${CI:-}"
+
+declare -a summary=()
+failed=0
+record() {   # name, status, seconds
+    summary+=("$(printf '%-40s %-5s %4ss' "$1" "$2" "$3")")
+    [ "$2" = PASS ] || failed=1
+}
+step() {     # name, command...
+    local name=$1 start rc
+    shift
+    echo
+    echo "==== $name"
+    start=$(date +%s)
+    "$@"
+    rc=$?
+    record "$name" "$([ $rc -eq 0 ] && echo PASS || echo FAIL)" $(($(date +%s) - start))
+    return $rc
+}
+
+if ! step "install packages" bash scripts/install-packages.sh; then
+    echo "cannot install the packages; stopping"
+    printf '%s\n' "${summary[@]}"
+    exit 1
+fi
+
+# ThreadSanitizer cannot map its shadow memory with the large address randomisation of recent
+# kernels; running the tests with randomisation off avoids that where it is allowed.
+notaslr=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    notaslr=(setarch "$(uname -m)" -R)
+fi
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+build_and_test() {   # label, dir, sanitizer, runner prefix...
+    local label=$1 dir=$2 san=$3
+    shift 3
+    if step "$label: configure" cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DL2G_SANITIZE="$san" &&
+        step "$label: build" ninja -C "$dir" -j"$JOBS"; then
+        step "$label: tests" "$@" ctest --test-dir "$dir" --output-on-failure -j"$JOBS" --timeout 300
+    fi
+}
+
+build_and_test "plain" "$ROOT/build" ""
+build_and_test "asan+ubsan" "$ROOT/build-asan" "address,undefined"
+build_and_test "tsan" "$ROOT/build-tsan" "thread" "${notaslr[@]}"
+
+export L2G_ROOT="$ROOT" L2G_BUILD="$ROOT/build" L2G_BUILD_ASAN="$ROOT/build-asan" L2G_BUILD_TSAN="$ROOT/build-tsan"
+shopt -s nullglob
+for stage in scripts/test.d/*.sh; do
+    if [ -x "$stage" ]; then
+        step "stage $(basename "$stage")" "$stage" </dev/null
+    else
+        echo "(skipping $stage: not executable)"
+    fi
+done
+
+echo
+echo "==== summary"
+printf '%s\n' "${summary[@]}"
+if [ $failed -ne 0 ]; then
+    echo "FAILED"
+    exit 1
+fi
+echo "ALL PASSED"
