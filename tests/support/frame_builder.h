@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "platform/sim/sim_switch.h"
 #include "proto/lldp/lldp_db.h"
+#include "sim_fixture.h"
 
 namespace fb {
 
@@ -124,3 +125,24 @@ std::string report_re(std::string_view error_text, std::string_view port_name);
 std::string re_escape(std::string_view s);
 
 }  // namespace fb
+
+// A simulated switch whose agent is enabled and whose port kPort (named "GE4") receives.
+template <class Base>
+class BasicRxFixture : public BasicSimFixture<Base> {
+protected:
+    static constexpr uint32_t kPort = 3;
+    void SetUp() override
+    {
+        BasicSimFixture<Base>::SetUp();
+        this->sim_.set_port_name(kPort, "GE4");
+        fb::enable_rx(kPort);
+    }
+    uint32_t rx(const fb::Bytes& frame, fb::RxMeta meta = {}) { return fb::rx(kPort, frame, meta); }
+    // An untagged frame carrying this LLDPDU.
+    uint32_t rx_pdu(const fb::Bytes& pdu) { return fb::rx(kPort, fb::Frame().pdu(pdu).build()); }
+    std::string err(std::string_view direct_text) { return fb::report_re(direct_text, "GE4"); }
+    std::string wrapped(std::string_view text) { return "  Error: " + fb::report_re(text, "GE4"); }
+};
+using RxFixture = BasicRxFixture<::testing::Test>;
+template <class P>
+using RxFixtureP = BasicRxFixture<::testing::TestWithParam<P>>;
