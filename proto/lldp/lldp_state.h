@@ -66,6 +66,7 @@ static_assert(offsetof(lldp_med_location_t, civic_len) == 18);
 static_assert(offsetof(lldp_med_location_t, civic) == 20);
 static_assert(offsetof(lldp_med_location_t, elin_len) == 182);
 static_assert(offsetof(lldp_med_location_t, elin) == 184);
+static_assert(std::is_trivially_copyable_v<lldp_med_location_t>);
 constexpr uint32_t LLDP_MED_COORD_MAX = 16;
 constexpr uint32_t LLDP_MED_CIVIC_MAX = 160;
 constexpr uint32_t LLDP_MED_ELIN_MAX = 25;
@@ -82,7 +83,11 @@ struct lldp_med_policy_t {
     uint8_t pad1;          // 47
 };
 static_assert(sizeof(lldp_med_policy_t) == 48);
+static_assert(offsetof(lldp_med_policy_t, valid) == 0);
 static_assert(offsetof(lldp_med_policy_t, app_type) == 4);
+static_assert(offsetof(lldp_med_policy_t, opaque) == 8);
+static_assert(offsetof(lldp_med_policy_t, priority) == 45);
+static_assert(std::is_trivially_copyable_v<lldp_med_policy_t>);
 static_assert(offsetof(lldp_med_policy_t, vlan_id) == 40);
 static_assert(offsetof(lldp_med_policy_t, tagged) == 44);
 static_assert(offsetof(lldp_med_policy_t, dscp) == 46);
@@ -110,14 +115,19 @@ struct lldp_port_entry_t {
     uint8_t pad2[3];                    // 781
 };
 static_assert(sizeof(lldp_port_entry_t) == 784);
+static_assert(offsetof(lldp_port_entry_t, tx_enable) == 0);
+static_assert(offsetof(lldp_port_entry_t, reserved0) == 14);
 static_assert(offsetof(lldp_port_entry_t, rx_enable) == 4);
 static_assert(offsetof(lldp_port_entry_t, med_enable) == 8);
 static_assert(offsetof(lldp_port_entry_t, med_neighbor) == 12);
 static_assert(offsetof(lldp_port_entry_t, voice_neighbor) == 13);
 static_assert(offsetof(lldp_port_entry_t, tlv_sel) == 20);
+static_assert(offsetof(lldp_port_entry_t, tlv_sel) + offsetof(lldp_tlv_sel_t, mgmt_addr) == 27);
+static_assert(offsetof(lldp_port_entry_t, tlv_sel) + offsetof(lldp_tlv_sel_t, max_frame_size) == 26);
 static_assert(offsetof(lldp_port_entry_t, tlv_pvid_enable) == 28);
 static_assert(offsetof(lldp_port_entry_t, tlv_vlan_mask) == 32);
 static_assert(offsetof(lldp_port_entry_t, med_tlv_sel) == 544);
+static_assert(offsetof(lldp_port_entry_t, med_tlv_sel) + offsetof(lldp_med_tlv_sel_t, inventory) == 547);
 static_assert(offsetof(lldp_port_entry_t, med_policy_bind) == 548);
 static_assert(offsetof(lldp_port_entry_t, med_location) == 552);
 static_assert(offsetof(lldp_port_entry_t, tx_timer) == 768);

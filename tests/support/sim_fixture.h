@@ -40,7 +40,8 @@ protected:
 
     void TearDown() override
     {
-        if (loaded_)
+        // Also when a test loaded by hand: the sim cannot be destroyed under running threads.
+        if (loaded_ || sim_.live_threads() > 0)
             unload();
         sim_fixture_run_resets();
         EXPECT_TRUE(sim_.clock_errors().empty()) << join(sim_.clock_errors());
