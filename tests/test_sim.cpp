@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/sim/sim_switch.h"
@@ -384,6 +385,147 @@ TEST(SimClock, SleepOnATestThreadDoesNotBlock)
     ScopedPlatform use(sim);
     osal_time_usleep(1000000);
     EXPECT_EQ(sim.now_seconds(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<drv_nic_pkt_t> g_rx_seen;
+uint32_t rx_record(drv_nic_pkt_t* pkt)
+{
+    g_rx_seen.push_back(*pkt);
+    return uint32_t(rsd_nic_pkt_free(pkt));
+}
+
+// A receive handler that sends every frame straight back on the port it came from.
+uint32_t rx_bounce(drv_nic_pkt_t* pkt)
+{
+    ++g_rx_count;
+    uint32_t set[RSD_PORTMASK_WORDS] = {};
+    rsd_portmask_add(set, pkt->rx_port);
+    return uint32_t(rsd_nic_pkt_tx(pkt, set, 6, 0, 0));
+}
+
+void send_frame(const std::vector<uint8_t>& f, uint32_t port)
+{
+    drv_nic_pkt_t* p = nullptr;
+    ASSERT_EQ(rsd_nic_pkt_alloc(uint32_t(f.size()), &p), 0);
+    std::memcpy(p->data, f.data(), f.size());
+    p->length = uint32_t(f.size());
+    uint32_t set[RSD_PORTMASK_WORDS] = {};
+    rsd_portmask_add(set, port);
+    ASSERT_EQ(rsd_nic_pkt_tx(p, set, 6, 0, 0), 0);
+}
+
+TEST(SimSwitch, CableDerivesTagFlagsFromTheFrame)
+{
+    SimSwitch sim;
+    ScopedPlatform use(sim);
+    rsd_nic_handler_t h = make_handler(rx_record);
+    ASSERT_EQ(rsd_nic_handler_register(&h), 0);
+    sim.connect(6, 9);
+    g_rx_seen.clear();
+    auto f = lldp_frame();
+    const uint8_t tags[] = {0x81, 0x00, 0x20, 0x64, 0x81, 0x00, 0x00, 0x07, 0x88, 0xCC};
+    std::vector<uint8_t> tagged(f.begin(), f.begin() + 12);
+    tagged.insert(tagged.end(), std::begin(tags), std::end(tags));
+    tagged.resize(64);
+    send_frame(f, 6);
+    send_frame(tagged, 9);
+    ASSERT_EQ(g_rx_seen.size(), 2u);
+    EXPECT_EQ(g_rx_seen[0].rx_port, 9u);
+    EXPECT_EQ(g_rx_seen[0].rx_outer_tag, 0);
+    EXPECT_EQ(g_rx_seen[1].rx_port, 6u);
+    EXPECT_EQ(g_rx_seen[1].rx_outer_tag, 1);
+    EXPECT_EQ(g_rx_seen[1].rx_inner_tag, 1);
+    EXPECT_EQ(g_rx_seen[1].rx_vid, 100);
+    EXPECT_EQ(g_rx_seen[1].length, 64u);
+}
+
+TEST(SimSwitch, CableLoopIsCutAndReported)
+{
+    SimSwitch sim;
+    ScopedPlatform use(sim);
+    rsd_nic_handler_t h = make_handler(rx_bounce);
+    ASSERT_EQ(rsd_nic_handler_register(&h), 0);
+    sim.connect(0, 1);
+    g_rx_count = 0;
+    send_frame(lldp_frame(), 0);
+    EXPECT_EQ(g_rx_count, 8);
+    auto errors = sim.packet_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cable loop"), std::string::npos);
+    EXPECT_EQ(sim.outstanding_packets(), 0u);
+}
+
+TEST(SimSwitch, FailedTransmitStillTakesThePacket)
+{
+    SimSwitch sim;
+    ScopedPlatform use(sim);
+    sim.fail_next(SimSwitch::Svc::PktTx, 1);
+    drv_nic_pkt_t* p = nullptr;
+    ASSERT_EQ(rsd_nic_pkt_alloc(64, &p), 0);
+    p->length = 64;
+    uint32_t set[RSD_PORTMASK_WORDS] = {1};
+    EXPECT_EQ(rsd_nic_pkt_tx(p, set, 6, 0, 0), SimSwitch::fault_code(SimSwitch::Svc::PktTx));
+    EXPECT_EQ(sim.outstanding_packets(), 0u);
+    ASSERT_EQ(sim.sent().size(), 1u);
+    EXPECT_EQ(sim.sent()[0].result, SimSwitch::fault_code(SimSwitch::Svc::PktTx));
+    sim.fail_next(SimSwitch::Svc::PktAlloc, 1);
+    EXPECT_EQ(rsd_nic_pkt_alloc(64, &p), SimSwitch::fault_code(SimSwitch::Svc::PktAlloc));
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(sim.packets_allocated(), 1u);
+}
+
+TEST(SimSwitch, PoeSetKeepsTheBoardsWordOrder)
+{
+    SimSwitch sim;
+    ScopedPlatform use(sim);
+    // Arguments: requested power, 0, priority, type, source, 0.
+    ASSERT_EQ(board_lldp_poePortL2Data_set(3, 155, 0, 2, 1, 3, 0), 0);
+    auto sets = sim.poe_sets();
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].port, 3u);
+    EXPECT_EQ(sets[0].rec.power, 155u);
+    EXPECT_EQ(sets[0].rec.priority, 2u);
+    EXPECT_EQ(sets[0].rec.type, 1u);
+    EXPECT_EQ(sets[0].rec.source, 3u);
+    sim.fail(SimSwitch::Svc::PoeSet);
+    EXPECT_EQ(board_lldp_poePortL2Data_set(3, 1, 0, 0, 0, 0, 0), SimSwitch::fault_code(SimSwitch::Svc::PoeSet));
+    EXPECT_EQ(sim.poe_sets().size(), 2u) << "failed calls are recorded too";
+}
+
+std::atomic<int> g_word{0};
+void acking_thread(void*)
+{
+    for (;;) {
+        if (g_word.load() != 0) {
+            g_word.store(-1);
+            osal_thread_exit(0);
+            return;
+        }
+        osal_time_usleep(1000000);
+    }
+}
+
+TEST(SimClock, RunWithClockDrivesAWaitForAnAcknowledgement)
+{
+    SimSwitch sim;
+    ScopedPlatform use(sim);
+    g_word = 0;
+    ASSERT_NE(osal_thread_create("acker", 32768, 1, acking_thread, nullptr), 0u);
+    ASSERT_TRUE(sim.wait_threads_asleep());
+    int r = sim.run_with_clock([] {
+        g_word.store(1);
+        while (g_word.load() >= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 42;
+    });
+    EXPECT_EQ(r, 42);
+    EXPECT_EQ(sim.live_threads(), 0u);
+    EXPECT_GE(sim.now_seconds(), 1u);
+    EXPECT_TRUE(sim.clock_errors().empty());
 }
 
 }  // namespace
