@@ -1,0 +1,246 @@
+// l2g-lldpd: the LLDP agent on a Linux host's network interfaces.
+#include <getopt.h>
+#include <grp.h>
+#include <signal.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "daemon/config_record.h"
+#include "daemon/mgmt_server.h"
+#include "daemon/platform_file.h"
+#include "daemon/startup_config.h"
+#include "module/l2g_module.h"
+#include "platform/linux/linux_backend.h"
+#include "proto/lldp/lldp_tlv.h"
+#include "proto/lldp/lldp_tx.h"
+#include "ski/ski_lldp.h"
+
+namespace {
+
+constexpr const char* kDefaultAdminGroup = "l2g-lldp";
+constexpr const char* kDefaultReadGroup = "l2g-lldp-read";
+
+struct Options {
+    std::string platform_file;
+    std::string config_file;
+    bool have_config = false;
+    std::string socket_path = l2g::mgmt::kDefaultSocketPath;
+    std::vector<l2g::InterfaceArg> interfaces;
+    bool foreground = false;
+    bool debug = false;
+    bool dump = false;
+    std::string pcap;
+    std::string admin_group;
+    std::string read_group;
+};
+
+void usage(FILE* out)
+{
+    std::fprintf(out,
+                 "usage: l2g-lldpd [--platform FILE] [--config FILE] [--socket PATH] [--interface IF[:NAME]]...\n"
+                 "                 [--foreground] [--debug] [--dump] [--pcap FILE]\n"
+                 "                 [--admin-group GROUP] [--read-group GROUP]\n"
+                 "\n"
+                 "  --platform FILE     switch description (TOML)\n"
+                 "  --config FILE       startup configuration: l2g-lldpctl command lines\n"
+                 "                      (default: agent on, every port sending and receiving)\n"
+                 "  --socket PATH       management socket (default %s)\n"
+                 "  --interface IF[:NAME]  use interface IF as the next port, named NAME\n"
+                 "  --foreground        do not detach; log to standard error too\n"
+                 "  --debug             debug log to standard error\n"
+                 "  --dump              dump received TLVs to the console\n"
+                 "  --pcap FILE         write every LLDPDU sent and received to FILE\n"
+                 "  --admin-group GROUP may read and write (default %s, where it exists)\n"
+                 "  --read-group GROUP  may read (default %s, where it exists)\n",
+                 l2g::mgmt::kDefaultSocketPath, kDefaultAdminGroup, kDefaultReadGroup);
+}
+
+bool parse_args(int argc, char** argv, Options& o)
+{
+    enum { kPlatform = 1, kConfig, kSocket, kInterface, kForeground, kDebug, kDump, kPcap, kAdmin, kRead, kHelp };
+    static const option longopts[] = {
+        {"platform", required_argument, nullptr, kPlatform}, {"config", required_argument, nullptr, kConfig},
+        {"socket", required_argument, nullptr, kSocket},     {"interface", required_argument, nullptr, kInterface},
+        {"foreground", no_argument, nullptr, kForeground},   {"debug", no_argument, nullptr, kDebug},
+        {"dump", no_argument, nullptr, kDump},               {"pcap", required_argument, nullptr, kPcap},
+        {"admin-group", required_argument, nullptr, kAdmin}, {"read-group", required_argument, nullptr, kRead},
+        {"help", no_argument, nullptr, kHelp},               {nullptr, 0, nullptr, 0},
+    };
+    int c;
+    while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
+        switch (c) {
+        case kPlatform: o.platform_file = optarg; break;
+        case kConfig: o.config_file = optarg; o.have_config = true; break;
+        case kSocket: o.socket_path = optarg; break;
+        case kInterface: {
+            std::string a = optarg;
+            size_t colon = a.find(':');
+            l2g::InterfaceArg ia;
+            ia.interface = a.substr(0, colon);
+            if (colon != std::string::npos)
+                ia.name = a.substr(colon + 1);
+            if (ia.interface.empty() || (ia.name && ia.name->empty())) {
+                std::fprintf(stderr, "l2g-lldpd: --interface %s: IF or IF:NAME is needed\n", optarg);
+                return false;
+            }
+            o.interfaces.push_back(ia);
+            break;
+        }
+        case kForeground: o.foreground = true; break;
+        case kDebug: o.debug = true; break;
+        case kDump: o.dump = true; break;
+        case kPcap: o.pcap = optarg; break;
+        case kAdmin: o.admin_group = optarg; break;
+        case kRead: o.read_group = optarg; break;
+        case kHelp: usage(stdout); std::exit(0);
+        default: usage(stderr); return false;
+        }
+    }
+    if (optind < argc) {
+        std::fprintf(stderr, "l2g-lldpd: unexpected argument %s\n", argv[optind]);
+        return false;
+    }
+    return true;
+}
+
+// A group given on the command line must exist; a default one is used only where it exists.
+bool resolve_group(const std::string& given, const char* fallback, std::optional<gid_t>& out, std::string& err)
+{
+    const std::string& name = given.empty() ? std::string(fallback) : given;
+    group* g = getgrnam(name.c_str());
+    if (g != nullptr)
+        out = g->gr_gid;
+    else if (!given.empty()) {
+        err = "no group named " + given;
+        return false;
+    }
+    return true;
+}
+
+int fail(const std::string& msg)
+{
+    std::fprintf(stderr, "l2g-lldpd: %s\n", msg.c_str());
+    syslog(LOG_ERR, "%s", msg.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options opt;
+    if (!parse_args(argc, argv, opt))
+        return 2;
+
+    std::string err;
+    l2g::LinuxPlatformConfig pcfg;
+    if (!opt.platform_file.empty() && !l2g::load_platform_file(opt.platform_file, pcfg, err))
+        return fail(err);
+    l2g::AccessPolicy policy;
+    if (!resolve_group(opt.admin_group, kDefaultAdminGroup, policy.admin_gid, err) ||
+        !resolve_group(opt.read_group, kDefaultReadGroup, policy.read_gid, err))
+        return fail(err);
+
+    l2g::LinuxBackendOptions bopt;
+    bopt.debug = opt.debug;
+    bopt.log_to_stderr = opt.foreground;
+    bopt.pcap_path = opt.pcap;
+    l2g::LinuxBackend backend(pcfg, opt.interfaces, bopt);
+    if (!backend.open(err))
+        return fail((opt.platform_file.empty() ? "" : opt.platform_file + ": ") + err);
+
+    // The startup configuration is read completely before anything is loaded, so that a bad line
+    // stops the daemon before it sends a frame.
+    const uint32_t nports = backend.logic_port_num();
+    std::vector<l2g::StartupRequest> startup;
+    std::string startup_name = opt.have_config ? opt.config_file : "built-in configuration";
+    bool parsed = opt.have_config
+                      ? l2g::load_startup_file(opt.config_file, nports, startup, err)
+                      : l2g::parse_startup_text(l2g::default_startup_text(nports - l2g::kTrunkSlots), startup_name,
+                                                nports, startup, err);
+    if (!parsed)
+        return fail(err);
+
+    if (!opt.foreground && daemon(0, 0) != 0)
+        return fail(std::string("cannot detach: ") + std::strerror(errno));
+
+    // Only the main thread takes the stop signals; every thread started from here inherits the mask.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    ScopedPlatform use(backend);
+    int32_t rc = init_module();
+    if (rc != 0)
+        return fail("the agent did not load (result " + std::to_string(rc) + ")");
+    if (opt.dump)
+        lldp_tlv_dump_set(1);
+    auto unload = [&] {
+        backend.stop();
+        cleanup_module();
+        backend.join_agent_threads();
+    };
+    if (!backend.start(err)) {
+        unload();
+        return fail(err);
+    }
+
+    l2g::ConfigRecord record;
+    for (auto& r : startup) {
+        bool found = false;
+        int32_t result = backend.call_command(SKI_LLDP_FAMILY, r.code, r.block.data(), l2g::mgmt::kBlockSize, found);
+        if (!found || result != 0) {
+            unload();
+            return fail(startup_name + ":" + std::to_string(r.line) + ": " + l2g::command_name(r.code) + " (0x" +
+                        [&] { char b[9]; std::snprintf(b, sizeof b, "%04X", r.code); return std::string(b); }() +
+                        ") failed with result " + std::to_string(result));
+        }
+        if (!l2g::mgmt::is_read_code(r.code))
+            record.note(r.code, r.block.data());
+    }
+
+    l2g::MgmtServer::Hooks hooks;
+    hooks.command = [&](uint32_t family, uint32_t code, uint8_t* block, bool& found) {
+        return backend.call_command(family, code, block, l2g::mgmt::kBlockSize, found);
+    };
+    hooks.poe_requests = [&] {
+        std::vector<l2g::mgmt::PoeRequest> out;
+        for (const auto& r : backend.poe_requests()) {
+            l2g::mgmt::PoeRequest p{};
+            p.port = r.port;
+            const board_poe_l2data_t& d = r.rec;
+            uint32_t words[6] = {d.power, d.pclass, d.priority, d.type, d.source, d.pair};
+            std::memcpy(p.words, words, sizeof words);
+            backend.port_lport_to_ustr(r.port, 0, p.port_name);
+            out.push_back(p);
+        }
+        return out;
+    };
+    l2g::MgmtServer server(opt.socket_path, policy, hooks, record);
+    if (!server.start(err)) {
+        unload();
+        return fail(err);
+    }
+    syslog(LOG_INFO, "running: %u ports, management socket %s", nports - l2g::kTrunkSlots, opt.socket_path.c_str());
+    if (opt.debug)
+        std::fputs(backend.describe().c_str(), stderr);
+
+    int sig = 0;
+    while (sigwait(&stop_signals, &sig) != 0) {
+    }
+    syslog(LOG_INFO, "stopping on signal %d", sig);
+    server.stop();
+    // Switching the agent off sends the shutdown LLDPDUs that tell the neighbors to forget us.
+    lldp_enable_set(0);
+    unload();
+    return 0;
+}

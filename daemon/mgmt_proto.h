@@ -1,0 +1,112 @@
+// The management socket's wire protocol, shared by l2g-lldpd and its clients.
+//
+// A client connects to the daemon's Unix stream socket and sends requests one after the other on
+// the same connection; each request gets exactly one reply before the next one is read. Every
+// message is a fixed header followed by `length` payload octets. Numbers are in host byte order:
+// both ends run on the same machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace l2g::mgmt {
+
+constexpr uint32_t kMagic = 0x4C32474Du;    // "L2GM"
+constexpr uint16_t kVersion = 1;
+constexpr uint32_t kBlockSize = 3844;       // the multiplexer's parameter block
+constexpr uint32_t kLldpFamily = 20;        // command family of the LLDP multiplexer
+constexpr uint32_t kFirstReadCode = 0x5201; // codes from here on copy the block back
+
+constexpr const char* kDefaultSocketPath = "/run/l2g-lldpd.sock";
+
+enum class Kind : uint16_t {
+    kCommand = 1,       // one multiplexer command: CommandRequest -> CommandReply
+    kConfigRecord = 2,  // the write commands applied so far: no payload -> ConfigRecord
+    kPoeRequests = 3,   // power requests handed to the board: no payload -> PoeRequests
+};
+
+// Reply status: whether the request reached its target. The command's own result travels in the
+// payload and is independent of this.
+enum class Status : int32_t {
+    kOk = 0,
+    kRefused = 1,        // the client's credentials do not allow this request
+    kMalformed = 2,      // bad magic, version, kind or length; the connection is closed after it
+    kUnknownFamily = 3,  // no handler registered for the command family
+    kUnavailable = 4,    // the daemon is starting or stopping
+};
+
+struct RequestHeader {
+    uint32_t magic;
+    uint16_t version;
+    uint16_t kind;       // Kind
+    uint32_t length;     // payload octets that follow
+};
+static_assert(sizeof(RequestHeader) == 12);
+static_assert(offsetof(RequestHeader, kind) == 6);
+static_assert(offsetof(RequestHeader, length) == 8);
+
+struct ReplyHeader {
+    uint32_t magic;
+    uint16_t version;
+    uint16_t kind;       // the request's kind
+    int32_t status;      // Status
+    uint32_t length;     // payload octets that follow
+};
+static_assert(sizeof(ReplyHeader) == 16);
+static_assert(offsetof(ReplyHeader, status) == 8);
+static_assert(offsetof(ReplyHeader, length) == 12);
+
+struct CommandRequest {
+    uint32_t family;
+    uint32_t code;
+    uint8_t block[kBlockSize];
+};
+static_assert(sizeof(CommandRequest) == 3852);
+static_assert(offsetof(CommandRequest, block) == 8);
+
+// Write commands (codes below kFirstReadCode) carry only the result: length 4. Read commands
+// carry the block as the multiplexer left it: length 3848.
+struct CommandReply {
+    int32_t result;
+    uint8_t block[kBlockSize];
+};
+static_assert(sizeof(CommandReply) == 3848);
+static_assert(offsetof(CommandReply, block) == 4);
+constexpr uint32_t kWriteReplyLength = sizeof(int32_t);
+
+// The config record: the configuration write commands that succeeded, from the startup file and
+// from clients, in the order in which they were first applied. A later command with the same code
+// and the same target (port or index) takes the place of the earlier one, so replaying the record
+// rebuilds the running configuration. Clearing commands (statistics, neighbor entries) are not
+// configuration and are not recorded. Payload: a ConfigRecordHead, then `count` ConfigEntry.
+struct ConfigRecordHead {
+    uint32_t count;
+};
+struct ConfigEntry {
+    uint32_t code;
+    uint8_t block[kBlockSize];
+};
+static_assert(sizeof(ConfigRecordHead) == 4);
+static_assert(sizeof(ConfigEntry) == 3848);
+constexpr uint32_t kConfigRecordMax = 4096;   // entries; enough for every target of every code
+
+// Power requests a neighbor made and the agent handed to the board, latest per port.
+// Payload: a PoeRequestsHead, then `count` PoeRequest.
+struct PoeRequestsHead {
+    uint32_t count;
+};
+struct PoeRequest {
+    uint32_t port;       // logical port
+    uint32_t words[6];   // power, 0, priority, type, source, 0 as handed to the board
+    char port_name[32];  // user-facing name, NUL-terminated
+};
+static_assert(sizeof(PoeRequest) == 60);
+static_assert(offsetof(PoeRequest, port_name) == 28);
+
+// The largest payload either side accepts; anything longer is malformed.
+constexpr uint32_t kMaxRequestPayload = sizeof(CommandRequest);
+constexpr uint32_t kMaxReplyPayload = sizeof(ConfigRecordHead) + kConfigRecordMax * sizeof(ConfigEntry);
+
+inline bool is_read_code(uint32_t code) { return code >= kFirstReadCode; }
+
+}  // namespace l2g::mgmt

@@ -1,0 +1,82 @@
+// The daemon's management socket: credential checks, the audit trail, and one thread per client.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "daemon/config_record.h"
+#include "daemon/mgmt_proto.h"
+
+namespace l2g {
+
+enum class Access { kNone, kRead, kWrite };
+
+struct AccessPolicy {
+    std::optional<gid_t> admin_gid;   // read and write
+    std::optional<gid_t> read_gid;    // read only
+};
+
+// Root may do everything; the admin group reads and writes; the read group reads.
+Access access_for(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const AccessPolicy& policy);
+
+// The name of a command code for logs ("SKI_LLDP_PORT_SET"), or "unknown".
+const char* command_name(uint32_t code);
+
+class MgmtServer {
+public:
+    struct Hooks {
+        // Runs one multiplexer command on `block` (3844 octets); `found` false when no handler
+        // is registered for the family.
+        std::function<int32_t(uint32_t family, uint32_t code, uint8_t* block, bool& found)> command;
+        std::function<std::vector<mgmt::PoeRequest>()> poe_requests;
+    };
+
+    MgmtServer(std::string path, AccessPolicy policy, Hooks hooks, ConfigRecord& record);
+    ~MgmtServer();
+    MgmtServer(const MgmtServer&) = delete;
+    MgmtServer& operator=(const MgmtServer&) = delete;
+
+    // Creates the socket (mode 0660, group = the admin group) and starts accepting.
+    bool start(std::string& err);
+    // Stops accepting, ends every client connection and removes the socket file.
+    void stop();
+
+    static constexpr int kMaxClients = 32;
+    static constexpr int kIdleTimeoutMs = 60000;   // a silent client is dropped after this
+    static constexpr int kPartTimeoutMs = 5000;    // a request must arrive whole within this
+
+private:
+    struct Peer {
+        uid_t uid = 0;
+        gid_t gid = 0;
+        pid_t pid = 0;
+        std::vector<gid_t> groups;
+        Access access = Access::kNone;
+    };
+    void accept_loop();
+    void serve(int fd);
+    bool handle_one(int fd, const Peer& peer);
+    int read_exact(int fd, void* buf, size_t len, int first_timeout_ms);
+
+    std::string path_;
+    AccessPolicy policy_;
+    Hooks hooks_;
+    ConfigRecord& record_;
+    int listen_fd_ = -1;
+    int stop_fd_ = -1;
+    std::atomic<bool> running_{false};
+    std::atomic<int> clients_{0};
+    std::thread accept_thread_;
+    std::mutex mu_;
+    std::list<std::thread> client_threads_;
+};
+
+}  // namespace l2g

@@ -1,0 +1,196 @@
+// The platform on a Linux host: logical ports are network interfaces, frames go through
+// AF_PACKET sockets, events come from rtnetlink, switch data from the kernel and the platform
+// file, and the command channel is served by the daemon through call_command().
+//
+// Locking: one internal mutex guards the backend's tables. It is never held while calling into
+// the agent (receive callback, observers, command handlers), because the agent holds its state
+// lock while it calls the services here, which take this mutex.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/linux_config.h"
+#include "platform/linux/linux_netlink.h"
+#include "platform/platform.h"
+
+typedef struct pcap pcap_t;
+typedef struct pcap_dumper pcap_dumper_t;
+
+namespace l2g {
+
+struct LinuxBackendOptions {
+    bool debug = false;          // sys_dbg lines to standard error
+    bool log_to_stderr = false;  // system-log lines also to standard error (foreground runs)
+    std::string pcap_path;       // every LLDPDU sent and received, when not empty
+    std::string ident = "l2g-lldpd";
+};
+
+// A power request handed to the board, kept for management.
+struct PoeRecord {
+    uint32_t port = 0;
+    board_poe_l2data_t rec{};
+};
+
+class LinuxBackend : public PlatformBackend {
+public:
+    LinuxBackend(LinuxPlatformConfig config, std::vector<InterfaceArg> interfaces, LinuxBackendOptions opts);
+    ~LinuxBackend() override;
+    LinuxBackend(const LinuxBackend&) = delete;
+    LinuxBackend& operator=(const LinuxBackend&) = delete;
+
+    // Finds the interfaces, maps the ports and opens the packet sockets. Nothing is delivered to
+    // the agent yet. False with a message when the host does not fit the configuration.
+    bool open(std::string& err);
+    // Starts the receive thread and the event thread; reports every port's link state once.
+    // Call after the agent has registered its receive function and observers.
+    bool start(std::string& err);
+    // Stops both threads (no more calls into the agent from them). Idempotent.
+    void stop();
+    // Waits for the threads the agent created; call after the agent has stopped them.
+    void join_agent_threads();
+
+    // The command channel: calls the handler registered for `family` with a block that only
+    // this call may read and write. `found` is false when no handler is registered.
+    int32_t call_command(uint32_t family, uint32_t code, void* block, uint32_t len, bool& found);
+
+    std::vector<PoeRecord> poe_requests() const;
+    // A short description of the ports and switch data, for --dump and logs.
+    std::string describe() const;
+
+    // PlatformBackend
+    uint32_t logic_port_num() override;
+    int32_t port_lport_to_ustr(uint32_t port, uint32_t type, char* buf) override;
+    int32_t port_is_poe(uint32_t port) override;
+    uint32_t chip_family_id(uint32_t unit) override;
+    int32_t nic_handler_register(rsd_nic_handler_t* h) override;
+    int32_t nic_handler_unregister(rsd_nic_handler_t* h) override;
+    int32_t nic_pkt_alloc(uint32_t length, drv_nic_pkt_t** pkt) override;
+    int32_t nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, uint32_t a, uint32_t vid,
+                       uint32_t flags) override;
+    int32_t nic_pkt_free(drv_nic_pkt_t* pkt) override;
+    int32_t acl_rsv_rule_enable_set(uint32_t rule, uint32_t enable) override;
+    int32_t sys_mac_get(uint32_t unit, uint8_t* mac) override;
+    int32_t port_mac_get(uint32_t port, uint8_t* mac) override;
+    int32_t sys_info_get(rsd_sys_info_t* info) override;
+    int32_t sys_ip_get(const char* ifname, uint32_t* ip, uint32_t* mask) override;
+    int32_t jiffies_get(uint32_t* j) override;
+    int32_t hz_get(uint32_t* hz) override;
+    int32_t port_descp_get(uint32_t port, char* buf128) override;
+    int32_t port_mac_phy_get(uint32_t port, uint8_t* autoneg, uint16_t* adv, uint16_t* mau) override;
+    int32_t max_frame_size_get(uint32_t* size) override;
+    int32_t port_max_frame_size_get(uint32_t port, uint32_t* size) override;
+    int32_t trunk_port_to_trunk(uint32_t port, uint32_t* trunk) override;
+    int32_t mirror_group_get(uint32_t group, rsd_mirror_group_t* rec) override;
+    int32_t vlan_port_pvid_get(uint32_t port, uint32_t* pvid) override;
+    int32_t vlan_port_membership_get(uint32_t port, uint32_t vid, uint32_t* membership) override;
+    int32_t vlan_name_get(uint32_t vid, char* buf40) override;
+    int32_t vlan_default_vid_get(uint32_t* vid) override;
+    int32_t vlan_voice_vid_get(uint32_t* vid) override;
+    int32_t voice_vlan_state_get(uint32_t* state) override;
+    int32_t voice_vlan_qos_get(voice_vlan_qos_t* qos) override;
+    int32_t poe_l2data_get(uint32_t port, board_poe_l2data_t* rec) override;
+    int32_t poe_l2data_set(uint32_t port, const board_poe_l2data_t& rec) override;
+
+    void* mem_alloc(size_t size) override;
+    void mem_free(void* p) override;
+    osal_thread_t thread_create(const char* name, uint32_t stack, uint32_t prio, osal_thread_fn_t fn,
+                                void* arg) override;
+    void thread_exit(int32_t code) override;
+    void usleep(uint32_t usec) override;
+    int32_t observer_register(uint32_t type, uint32_t mask, sys_notifier_cb_t cb, uint32_t prio) override;
+    int32_t observer_unregister(uint32_t type, sys_notifier_cb_t cb) override;
+    int32_t event_dispatch(uint32_t type, uint32_t event, void* data) override;
+    void debug_line(uint32_t level, int32_t category, const char* func, uint32_t line, const char* text) override;
+    void syslog_line(uint32_t facility, uint32_t severity, const char* text) override;
+    void console_text(const char* text) override;
+    int32_t ski_register(uint32_t family, ski_handler_t handler) override;
+    int32_t copy_from_user(void* kbuf, const void* user, uint32_t len) override;
+    int32_t copy_to_user(void* user, const void* kbuf, uint32_t len) override;
+    uint32_t boot_msg_level() override;
+
+private:
+    struct Port {
+        std::string ifname;        // empty: a trunk slot without a bond
+        std::string name;          // user-facing
+        PortConfig cfg;
+        bool trunk_slot = false;
+        // live state, under mu_
+        uint32_t ifindex = 0;
+        bool up = false;
+        uint32_t mtu = 1500;
+        uint32_t master = 0;
+        bool has_mac = false;
+        MacAddr mac{};
+        std::string alias;
+        int fd = -1;
+    };
+    struct Observer {
+        uint32_t type;
+        uint32_t mask;
+        sys_notifier_cb_t cb;
+    };
+    struct PendingEvent {
+        uint32_t type;
+        uint32_t event;
+        uint32_t words[2];
+    };
+    struct VlanEntry {
+        std::string name;
+        std::vector<uint8_t> membership;   // per logical port: 0, 2 or 3
+    };
+
+    bool resolve_ports(const std::vector<IfInfo>& links, std::string& err);
+    bool resolve_tables(std::string& err);
+    int find_port_by_name(const std::string& name) const;
+    bool open_socket(Port& p, std::string& err);
+    void bind_socket(Port& p);                        // under mu_
+    void apply_link(const IfInfo& info, bool added, std::vector<PendingEvent>& ev);   // under mu_
+    void apply_addr(const AddrInfo& info, bool added, std::vector<PendingEvent>& ev);  // under mu_
+    uint32_t compute_mgmt_addr(uint32_t* mask) const;   // under mu_
+    void resync(std::vector<PendingEvent>& ev);          // under mu_
+    uint32_t trunk_of(uint32_t port) const;             // under mu_
+    void dispatch_all(std::vector<PendingEvent>& ev);   // without mu_
+    void rx_loop();
+    void event_loop();
+    void handle_frame(uint32_t port, uint8_t* buf, size_t len, size_t cap, const void* aux);
+    void pcap_write(const uint8_t* data, size_t len);
+    std::string host_name() const;
+
+    LinuxPlatformConfig cfg_;
+    std::vector<InterfaceArg> ifargs_;
+    LinuxBackendOptions opts_;
+
+    mutable std::mutex mu_;
+    std::vector<Port> ports_;        // physical ports, then the eight trunk slots
+    uint32_t phys_ = 0;
+    MacAddr chassis_mac_{};
+    std::map<uint32_t, VlanEntry> vlans_;
+    uint32_t mirror_dest_[4] = {kNoMirrorDest, kNoMirrorDest, kNoMirrorDest, kNoMirrorDest};
+    std::vector<AddrInfo> addrs_;
+    std::map<uint32_t, std::string> ifnames_;   // every interface of the host, for the mgmt interface
+    uint32_t mgmt_addr_ = 0;
+    std::string hostname_;
+    std::vector<rsd_nic_handler_t> handlers_;
+    std::vector<Observer> observers_;
+    std::map<uint32_t, ski_handler_t> ski_;
+    std::map<uint32_t, board_poe_l2data_t> poe_requests_;
+    std::vector<std::thread> agent_threads_;
+
+    Rtnl rtnl_;
+    int stop_fd_ = -1;               // eventfd that wakes both loops
+    std::atomic<bool> running_{false};
+    std::thread rx_thread_;
+    std::thread ev_thread_;
+
+    std::mutex pcap_mu_;
+    pcap_t* pcap_ = nullptr;
+    pcap_dumper_t* dumper_ = nullptr;
+};
+
+}  // namespace l2g
