@@ -309,8 +309,9 @@ TEST_P(PolicyText, Octets)
     EXPECT_EQ(row.pad0, 0);
     EXPECT_EQ(d->tlv_present, 0x02);
     for (int i = 0; i < 8; ++i) {
-        if (i != 5)
+        if (i != 5) {
             EXPECT_TRUE(all_zero(&d->policy[i], sizeof d->policy[i])) << i;
+        }
     }
 }
 
