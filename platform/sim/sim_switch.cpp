@@ -37,6 +37,7 @@ SimSwitch::SimSwitch(uint32_t ports) : nports_(std::clamp<uint32_t>(ports, 8, kM
     }
     vlan_names_[1] = "default";
     mirror_dest_.fill(kNoMirrorPort);
+    trace_ = std::getenv("L2G_SIM_TRACE") != nullptr;
 }
 
 SimSwitch::~SimSwitch()
@@ -1140,12 +1141,16 @@ void SimSwitch::debug_line(uint32_t level, int32_t category, const char* func, u
 {
     std::lock_guard lk(mu_);
     debug_.push_back({level, category, func ? func : "", line, text ? text : ""});
+    if (trace_)
+        std::fprintf(stderr, "[dbg %u %s:%u] %s", level, func ? func : "", line, text ? text : "");
 }
 
 void SimSwitch::syslog_line(uint32_t facility, uint32_t severity, const char* text)
 {
     std::lock_guard lk(mu_);
     syslog_.push_back({facility, severity, text ? text : ""});
+    if (trace_)
+        std::fprintf(stderr, "[syslog %u.%u] %s\n", facility, severity, text ? text : "");
 }
 
 void SimSwitch::console_text(const char* text)
@@ -1154,6 +1159,8 @@ void SimSwitch::console_text(const char* text)
     if (text == nullptr)
         return;
     console_ += text;
+    if (trace_)
+        std::fprintf(stderr, "[console] %s", text);
     if (echo_) {
         std::fputs(text, echo_);
         std::fflush(echo_);

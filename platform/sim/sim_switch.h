@@ -47,6 +47,9 @@
 // is called when (mask & event) != 0. Dispatch runs every matching observer synchronously on
 // the dispatching thread with (event, data), in registration order.
 //
+// Tracing. With L2G_SIM_TRACE set in the environment, debug lines, system-log entries and
+// console text are also written to stderr as they arrive.
+//
 // Locking. The sim guards its own state with its own mutex and never holds it while calling
 // into the agent (receive callback, observers, command handler, thread entries).
 #pragma once
@@ -374,6 +377,7 @@ private:
     uint32_t jiffies_ = 0, hz_ = 100;
     uint32_t boot_level_ = 0;
     std::FILE* echo_ = nullptr;
+    bool trace_ = false;      // L2G_SIM_TRACE set: debug, system-log and console text to stderr
 
     std::array<Fault, size_t(Svc::Count_)> faults_{};
     std::array<uint64_t, size_t(Svc::Count_)> calls_{};
