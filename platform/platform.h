@@ -186,6 +186,7 @@ uint32_t sys_dev_chipFamilyId_ret(uint32_t unit);
 int32_t rsd_nic_handler_register(rsd_nic_handler_t* handler);
 int32_t rsd_nic_handler_unregister(rsd_nic_handler_t* handler);
 int32_t rsd_nic_pkt_alloc(uint32_t length, drv_nic_pkt_t** pkt);
+// Takes the packet whatever the result: the caller never frees or reuses it afterwards.
 int32_t rsd_nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, uint32_t a, uint32_t vid, uint32_t flags);
 int32_t rsd_nic_pkt_free(drv_nic_pkt_t* pkt);
 int32_t rsd_acl_rsv_ruleEnable_set(uint32_t rule, uint32_t enable);
