@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "proto/lldp/proto_lldp.h"
 #include "proto/lldp/tlv_reader.h"
@@ -62,13 +63,15 @@ constexpr lldp_tlv_hndlr_entry_t kNalvoRows[] = {
     {7, "LLDP_NALVO_TYPE_LOCATION", lldp_tlv_null_hndlr},
 };
 
-// A table is sound when every row has a handler, a terminated non-empty name and a type no
-// earlier row has (a later duplicate could never be reached by the first-match lookup).
+// A table is sound when every row has a terminated non-empty name and a type no earlier row has
+// (a later duplicate could never be reached by the first-match lookup). That every row has a
+// handler is checked by the table tests: under -fsanitize=null a function pointer compared with
+// null is not a constant expression.
 template <size_t N>
 constexpr bool rows_ok(const lldp_tlv_hndlr_entry_t (&rows)[N])
 {
     for (size_t i = 0; i < N; ++i) {
-        if (rows[i].hndlr == nullptr || rows[i].name[0] == '\0' || rows[i].name[sizeof rows[i].name - 1] != '\0')
+        if (rows[i].name[0] == '\0' || rows[i].name[sizeof rows[i].name - 1] != '\0')
             return false;
         for (size_t j = 0; j < i; ++j)
             if (rows[j].type == rows[i].type)
@@ -487,7 +490,174 @@ int32_t lldp_tlv_ttl_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entr
 
 // ---- Port Description, System Name, System Description, System Capabilities ----
 
+namespace {
+
+// Lays the text of a text TLV over the start of its field. Only the copied octets change: a
+// second TLV of the same type in one LLDPDU overwrites the start of the first one's text and
+// leaves the rest. The field's last octet is never copied into and is always NUL, so even an
+// overlaid text stays terminated.
+template <size_t N>
+void text_overlay(char (&field)[N], TlvReader r)
+{
+    static_assert(N >= 2);
+    const size_t n = r.remaining() < N - 1 ? r.remaining() : N - 1;
+    r.bytes(field, n);
+    field[N - 1] = '\0';
+}
+
+static_assert(sizeof(lldp_remote_entry_t::port_desc) == LLDP_TLV_STR_MAX + 1);
+static_assert(sizeof(lldp_remote_entry_t::sys_name) == LLDP_SYS_NAME_MAX + 1);
+static_assert(sizeof(lldp_remote_entry_t::sys_desc) == LLDP_TLV_STR_MAX + 1);
+
+// Bit 0 of the capability maps: "other", stored in both maps of an inconsistent TLV.
+constexpr uint16_t kCapaOther = 0x0001;
+
+}  // namespace
+
+int32_t lldp_tlv_portDesc_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    if (phase == LLDP_TLV_PHASE_STORE)
+        text_overlay(rec->port_desc, tlv_info(*ctx));
+    return LLDP_TLV_RESULT_OK;
+}
+
+int32_t lldp_tlv_sysName_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    if (phase == LLDP_TLV_PHASE_STORE)
+        text_overlay(rec->sys_name, tlv_info(*ctx));
+    return LLDP_TLV_RESULT_OK;
+}
+
+int32_t lldp_tlv_sysDesc_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    if (phase == LLDP_TLV_PHASE_STORE)
+        text_overlay(rec->sys_desc, tlv_info(*ctx));
+    return LLDP_TLV_RESULT_OK;
+}
+
+int32_t lldp_tlv_sysCapa_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    TlvReader r = tlv_info(*ctx);
+    if (phase == LLDP_TLV_PHASE_CHECK) {
+        if (tlv_len(*ctx) != 4 || r.remaining() != 4)
+            return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                              "  Error: System Capabilities TLV length mismatch received on %s (%s,%d)\n");
+        return LLDP_TLV_RESULT_OK;
+    }
+    uint16_t sys = 0, enabled = 0;
+    r.u16(sys);
+    r.u16(enabled);
+    rec->capa.sys_capa = sys;
+    rec->capa.enabled_capa = enabled;
+    // A capability enabled but not present: the frame is still taken, counted as an error, and
+    // the maps are replaced by "other" since neither can be trusted.
+    if ((enabled & uint16_t(~sys)) != 0) {
+        ctx->flags |= LLDP_TLV_FLAG_BAD_ACCEPT;
+        lldp_port_statistic_inc(ctx->port, LLDP_STAT_RX_TLVS_DISCARDED);
+        rec->capa.sys_capa = kCapaOther;
+        rec->capa.enabled_capa = kCapaOther;
+    }
+    return LLDP_TLV_RESULT_OK;
+}
+
 // ---- Management Address ----
+
+namespace {
+
+constexpr uint32_t kMgmtLenMin = 9;
+constexpr uint32_t kMgmtLenMax = 167;
+constexpr uint8_t kMgmtStrLenMin = 2;
+constexpr uint8_t kMgmtStrLenMax = 32;
+constexpr uint8_t kMgmtOidLenMax = 128;
+constexpr uint8_t kIfSubtypeUnknown = 1;
+constexpr uint8_t kIfSubtypeMax = 3;     // 1 unknown, 2 ifIndex, 3 system port number
+
+// The fixed fields of a Management Address TLV; the OID is only skipped.
+struct MgmtAddrFields {
+    uint8_t str_len = 0;      // S: address subtype octet plus address
+    uint8_t subtype = 0;
+    uint8_t addr[LLDP_MGMT_ADDR_MAX] = {};
+    uint8_t if_subtype = 0;
+    uint32_t if_number = 0;
+    uint8_t oid_len = 0;
+};
+
+// Reads the fields after the address; false when they would lie beyond the TLV.
+bool mgmt_tail_read(TlvReader& r, MgmtAddrFields& f)
+{
+    r.u8(f.if_subtype);
+    r.u32(f.if_number);
+    r.u8(f.oid_len);
+    return r.ok();
+}
+
+}  // namespace
+
+int32_t lldp_tlv_mgmtAddr_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    const uint32_t len = tlv_len(*ctx);
+    TlvReader r = tlv_info(*ctx);
+    MgmtAddrFields f;
+
+    if (phase == LLDP_TLV_PHASE_STORE) {
+        lldp_mgmt_addr_t* slot = nullptr;
+        for (auto& s : rec->mgmt_addr)
+            if (s.valid == 0) {
+                slot = &s;
+                break;
+            }
+        if (slot == nullptr)   // a third valid address is not kept
+            return LLDP_TLV_RESULT_OK;
+        r.u8(f.str_len);
+        r.u8(f.subtype);
+        const uint8_t addr_len = uint8_t(f.str_len - 1);   // 4 or 16: checked in phase 0
+        r.bytes(f.addr, addr_len <= sizeof f.addr ? addr_len : 0);
+        if (!mgmt_tail_read(r, f))
+            return LLDP_TLV_RESULT_OK;
+        slot->valid = 1;
+        slot->addr_len = addr_len;
+        slot->subtype = f.subtype;
+        std::memcpy(slot->addr, f.addr, sizeof slot->addr);
+        slot->if_subtype = f.if_subtype;
+        slot->if_number = f.if_number;
+        return LLDP_TLV_RESULT_OK;
+    }
+
+    if (len < kMgmtLenMin)
+        return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                          "  Error: Management Address TLV too short received on %s (%s,%d)\n");
+    if (len > kMgmtLenMax)
+        return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                          "  Error: Management Address TLV too large received on %s (%s,%d)\n");
+    r.u8(f.str_len);
+    if (f.str_len < kMgmtStrLenMin || f.str_len > kMgmtStrLenMax)
+        return TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Invalid Management Address String Length");
+    r.u8(f.subtype);
+    if (f.subtype != LLDP_ADDR_FAMILY_IPV4 && f.subtype != LLDP_ADDR_FAMILY_IPV6) {
+        lldp_port_statistic_inc(ctx->port, LLDP_STAT_RX_TLVS_UNRECOGNIZED);
+        return TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Invalid Management Address Subtype");
+    }
+    if ((f.subtype == LLDP_ADDR_FAMILY_IPV4 && f.str_len != 5) || (f.subtype == LLDP_ADDR_FAMILY_IPV6 && f.str_len != 17))
+        return TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Invalid Management Address String Length");
+    // The interface fields and the OID length follow the address; a TLV too short for them is a
+    // length mismatch, found without reading past its end.
+    r.skip(f.str_len - 1u);
+    if (!mgmt_tail_read(r, f))
+        return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                          "  Error: Management Address TLV length mismatch received on %s (%s,%d)\n");
+    if (f.if_subtype < kIfSubtypeUnknown || f.if_subtype > kIfSubtypeMax) {
+        lldp_port_statistic_inc(ctx->port, LLDP_STAT_RX_TLVS_UNRECOGNIZED);
+        return TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Invalid Management Address Interface Numbering Subtype");
+    }
+    if (f.if_subtype == kIfSubtypeUnknown && f.if_number != 0)
+        return TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Invalid Management Address Interface Number");
+    if (f.oid_len > kMgmtOidLenMax)
+        return TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Invalid Management Address OID String Length");
+    if (len != uint32_t(f.str_len) + f.oid_len + 7u || r.remaining() != f.oid_len)
+        return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                          "  Error: Management Address TLV length mismatch received on %s (%s,%d)\n");
+    return LLDP_TLV_RESULT_OK;
+}
 
 // ---- Organizationally specific dispatch and IEEE 802.1 ----
 
@@ -504,11 +674,6 @@ int32_t lldp_tlv_ttl_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entr
 // organizationally specific handler recognises nothing, so every type-127 TLV is counted as
 // unrecognised. Replace each one by its codec in the section above.
 
-int32_t lldp_tlv_portDesc_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tlv_sysName_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tlv_sysDesc_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tlv_sysCapa_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tlv_mgmtAddr_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
 int32_t lldp_tlv_orgSpec_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
 int32_t lldp_dot1_tlv_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
 int32_t lldp_dot3_tlv_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
