@@ -110,6 +110,25 @@ TEST(TlvTables, RowsByTypeAndSubtype)
     }
 }
 
+TEST(TlvTables, EveryRowHasAHandlerAndAName)
+{
+    const LldpTlvTable tables[] = {LldpTlvTable::Basic, LldpTlvTable::Dot1, LldpTlvTable::Dot3, LldpTlvTable::Tia,
+                                   LldpTlvTable::Nalvo};
+    const size_t want_rows[] = {10, 4, 4, 11, 5};
+    for (size_t t = 0; t < std::size(tables); ++t) {
+        size_t rows = 0;
+        for (uint32_t type = 0; type < 256; ++type) {
+            const lldp_tlv_hndlr_entry_t* row = lldp_tlv_row_find(tables[t], type);
+            if (row == nullptr)
+                continue;
+            ++rows;
+            EXPECT_NE(row->hndlr, nullptr) << "table " << t << " type " << type;
+            EXPECT_GT(std::strlen(row->name), 0u);
+        }
+        EXPECT_EQ(rows, want_rows[t]) << "table " << t;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Bounded reader
 // ---------------------------------------------------------------------------------------------
