@@ -3,8 +3,10 @@
 // lengths are stored.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "proto/lldp/proto_lldp.h"
@@ -1066,6 +1068,93 @@ TEST_F(LocalView, EverySelectionAtOnce)
     // No power, neither from the selection nor from the port's PoE.
     EXPECT_EQ(d->power_valid, 0);
     expect_all_terminated(*d);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Views built while the receive path replaces and the timer removes the neighbor
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+class ViewConcurrency : public ViewFixture {};
+
+// Every piece of one view comes from one generation of the neighbor: "v(g<gen>)".
+bool one_generation(const std::string& text)
+{
+    if (text.empty())
+        return true;
+    size_t at = text.find("(g");
+    if (at == std::string::npos)
+        return false;
+    std::string gen = text.substr(at + 2, text.find(')', at) - at - 2);
+    size_t n = 0;
+    for (size_t p = text.find("(g"); p != std::string::npos; p = text.find("(g", p + 1)) {
+        if (text.compare(p + 2, gen.size() + 1, gen + ")") != 0)
+            return false;
+        ++n;
+    }
+    return n == 6;
+}
+
+TEST_F(ViewConcurrency, ViewsWhileTheNeighborIsReplacedAndRemoved)
+{
+    constexpr uint32_t kPort = 3;
+    constexpr int kRounds = 300;
+    std::atomic<bool> done{false};
+    std::atomic<int> mixed{0};
+
+    std::thread writer([&] {
+        for (int g = 0; g < kRounds; ++g) {
+            auto s = std::make_unique<lldp_remote_entry_t>();
+            std::memset(static_cast<void*>(s.get()), 0, sizeof *s);
+            s->port = kPort;
+            s->chassis_id.type = 1;
+            s->chassis_id.subtype = 7;
+            std::snprintf(s->chassis_id.str, sizeof s->chassis_id.str, "g%d", g);
+            s->ttl = s->ttl_left = 120;
+            s->med_capa = {1, 0x21, 3};
+            const std::string name = "g" + std::to_string(g);
+            for (uint16_t v = 1; v <= 6; ++v)
+                lldp_vlanNameTlv_add(&s->vlan_name, v, uint8_t(name.size()), name.c_str());
+            {
+                LLDP_LOCK();
+                _lldp_remoteEntry_insert(kPort, 0, s.get());
+            }
+            if (g % 3 == 2) {
+                LLDP_LOCK();
+                _lldp_remoteEntry_remove(kPort, 0);
+            }
+            {
+                LLDP_LOCK();
+                lldp_port_entry[kPort].tlv_vlan_mask[0] ^= 0x6;
+                lldp_port_entry[kPort].med_enable = uint32_t(g & 1);
+            }
+        }
+        done = true;
+    });
+
+    auto reader = [&] {
+        auto d = std::make_unique<display_entry_t>();
+        auto m = std::make_unique<display_med_entry_t>();
+        while (!done) {
+            lldp_portRemoteEntryInfo_get(kPort, 0, d.get());
+            if (!one_generation(field_text(d->vlan_names)))
+                mixed++;
+            else if (d->chassis_subtype != 0 && field_text(d->vlan_names).find(field_text(d->chassis_id_str) + ")") ==
+                                                    std::string::npos)
+                mixed++;
+            lldp_portMedRemoteEntryInfo_get(kPort, 0, m.get());
+            lldp_portLocalEntryInfo_get(kPort, d.get());
+            lldp_portMedLocalEntryInfo_get(kPort, m.get());
+        }
+    };
+    std::thread r1(reader), r2(reader);
+    writer.join();
+    r1.join();
+    r2.join();
+    EXPECT_EQ(mixed.load(), 0) << "a view mixed two states of the neighbor";
 }
 
 }  // namespace
