@@ -1,0 +1,399 @@
+// l2g-lldpd on veth interfaces in network namespaces: discovery between two daemons, link and
+// port-mode changes, the management socket's checks, and startup failures.
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+
+#include "netns_fixture.h"
+
+namespace {
+
+using namespace l2gtest;
+using l2g::mgmt::Block;
+using l2g::mgmt::CommandResult;
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+Block u32_block(uint32_t off, uint32_t v, Block b = {})
+{
+    std::memcpy(b.data() + off, &v, 4);
+    return b;
+}
+
+// Two switches joined through a bridge in a third namespace, so that one end's link can go down
+// while the other end's stays up (a veth peer would lose its carrier too). The bridge passes
+// LLDPDUs (group forward mask bit 14).
+class TwoSwitches : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        L2G_REQUIRE_NETNS();
+        a_ = std::make_unique<Netns>("a");
+        b_ = std::make_unique<Netns>("b");
+        w_ = std::make_unique<Netns>("w");
+        ASSERT_TRUE(a_->ok() && b_->ok() && w_->ok());
+        ASSERT_EQ(w_->run("ip link add br0 type bridge stp_state 0 group_fwd_mask 0x4000"), 0);
+        ASSERT_TRUE(veth(*a_, "a0", *w_, "wa"));
+        ASSERT_TRUE(veth(*b_, "b0", *w_, "wb"));
+        ASSERT_EQ(w_->run("ip link set wa master br0"), 0);
+        ASSERT_EQ(w_->run("ip link set wb master br0"), 0);
+        ASSERT_EQ(w_->run("ip link set br0 up"), 0);
+        da_ = std::make_unique<Daemon>(*a_, dir_, "a", "[system]\nname = \"swA\"\n",
+                                       std::vector<std::string>{"--interface", "a0:A1"});
+        db_ = std::make_unique<Daemon>(*b_, dir_, "b", "[system]\nname = \"swB\"\n",
+                                       std::vector<std::string>{"--interface", "b0:B1"});
+        ASSERT_TRUE(da_->ready()) << da_->log();
+        ASSERT_TRUE(db_->ready()) << db_->log();
+    }
+    void TearDown() override
+    {
+        // Daemons before their namespaces.
+        da_.reset();
+        db_.reset();
+        w_.reset();
+        b_.reset();
+        a_.reset();
+    }
+
+    bool both_discovered()
+    {
+        return wait_until([&] { return da_->has_neighbor(0) && db_->has_neighbor(0); }, 15s);
+    }
+
+    TempDir dir_;
+    std::unique_ptr<Netns> a_, b_, w_;
+    std::unique_ptr<Daemon> da_, db_;
+};
+
+TEST_F(TwoSwitches, EachSeesTheOthersChassisPortAndName)
+{
+    ASSERT_TRUE(both_discovered()) << da_->log() << db_->log();
+    struct Side {
+        Daemon* d;
+        std::string peer_mac, peer_port, peer_name;
+    } sides[] = {{da_.get(), mac_of(*b_, "b0"), "B1", "swB"}, {db_.get(), mac_of(*a_, "a0"), "A1", "swA"}};
+    for (auto& s : sides) {
+        display_entry_t n{};
+        ASSERT_TRUE(s.d->neighbor(0, n));
+        EXPECT_EQ(n.chassis_subtype, 4);   // MAC address
+        EXPECT_EQ(lower(n.chassis_id_str), s.peer_mac);
+        EXPECT_STREQ(n.port_id_str, s.peer_port.c_str());
+        EXPECT_STREQ(n.sys_name, s.peer_name.c_str());
+        EXPECT_EQ(n.ttl, 120);
+    }
+}
+
+TEST_F(TwoSwitches, LinkDownRemovesOnlyThatEndsNeighbor)
+{
+    ASSERT_TRUE(both_discovered());
+    ASSERT_EQ(a_->run("ip link set a0 down"), 0);
+    EXPECT_TRUE(wait_until([&] { return !da_->has_neighbor(0); }, 3s)) << "A kept its neighbor after link down";
+    // B's own link stayed up: it keeps A until A's time to live (120 s) runs out.
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(db_->has_neighbor(0));
+    EXPECT_NE(da_->log().find("LINK DWON"), std::string::npos);   // not a --debug run: no debug lines
+}
+
+TEST_F(TwoSwitches, ModeFourSendsShutdownThatRemovesUsAtThePeer)
+{
+    ASSERT_TRUE(both_discovered());
+    ASSERT_TRUE(da_->set_port_mode(0, 4));
+    EXPECT_TRUE(wait_until([&] { return !db_->has_neighbor(0); }, 3s)) << db_->log();
+    // A neither sends nor receives now: B's next LLDPDUs do not bring B back into A's table.
+    EXPECT_TRUE(wait_until([&] { return !da_->has_neighbor(0); }, 3s));
+}
+
+TEST_F(TwoSwitches, StopSendsShutdownToThePeer)
+{
+    ASSERT_TRUE(both_discovered());
+    da_->proc().stop();
+    EXPECT_EQ(da_->proc().exit_code(), 0) << da_->log();
+    EXPECT_NE(da_->log().find("Exit Switch LLDP Module....OK"), std::string::npos) << da_->log();
+    EXPECT_TRUE(wait_until([&] { return !db_->has_neighbor(0); }, 3s));
+}
+
+TEST_F(TwoSwitches, WritesAreAuditedAndRecorded)
+{
+    CommandResult r;
+    ASSERT_TRUE(da_->command(SKI_LLDP_TX_INTERVAL_SET, u32_block(0, 20), r));
+    EXPECT_EQ(r.result, 0);
+    EXPECT_FALSE(r.has_block);
+    ASSERT_TRUE(da_->command(SKI_LLDP_TX_INTERVAL_SET, u32_block(0, 25), r));
+    ASSERT_TRUE(da_->command(SKI_LLDP_STATISTICS_CLEAR, {}, r));
+    EXPECT_TRUE(wait_until([&] { return da_->log().find("command SKI_LLDP_TX_INTERVAL_SET (0x5004) result 0") !=
+                                        std::string::npos; },
+                           2s))
+        << da_->log();
+    EXPECT_NE(da_->log().find("audit: uid=0 pid="), std::string::npos);
+
+    l2g::mgmt::Client c;
+    ASSERT_TRUE(c.connect(da_->socket()));
+    std::vector<l2g::mgmt::ConfigCommand> rec;
+    ASSERT_TRUE(c.config_record(rec)) << c.error();
+    auto count = [&](uint32_t code) {
+        return std::count_if(rec.begin(), rec.end(), [&](const auto& e) { return e.code == code; });
+    };
+    // The built-in startup configuration (one port), then the client's interval, once, at its
+    // latest value; clearing statistics is not configuration.
+    EXPECT_EQ(count(SKI_LLDP_PORT_SET), 1);
+    EXPECT_EQ(count(SKI_LLDP_ENABLE_SET), 1);
+    ASSERT_EQ(count(SKI_LLDP_TX_INTERVAL_SET), 1);
+    EXPECT_EQ(count(SKI_LLDP_STATISTICS_CLEAR), 0);
+    auto it = std::find_if(rec.begin(), rec.end(), [](const auto& e) { return e.code == SKI_LLDP_TX_INTERVAL_SET; });
+    uint32_t v = 0;
+    std::memcpy(&v, it->block.data(), 4);
+    EXPECT_EQ(v, 25u);
+    EXPECT_EQ(it, rec.end() - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One daemon on one veth end
+// ---------------------------------------------------------------------------------------------
+class OneSwitch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        L2G_REQUIRE_NETNS();
+        ns_ = std::make_unique<Netns>("s");
+        peer_ = std::make_unique<Netns>("p");
+        ASSERT_TRUE(ns_->ok() && peer_->ok());
+        ASSERT_TRUE(veth(*ns_, "s0", *peer_, "p0"));
+    }
+    void TearDown() override
+    {
+        d_.reset();
+        peer_.reset();
+        ns_.reset();
+    }
+    void start(const std::string& platform, std::vector<std::string> extra = {})
+    {
+        extra.insert(extra.begin(), {"--interface", "s0"});
+        d_ = std::make_unique<Daemon>(*ns_, dir_, "s", platform, extra);
+    }
+
+    TempDir dir_;
+    std::unique_ptr<Netns> ns_, peer_;
+    std::unique_ptr<Daemon> d_;
+};
+
+TEST_F(OneSwitch, ConfigDevNullLeavesStartDefaults)
+{
+    start("", {"--config", "/dev/null"});
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    CommandResult r;
+    ASSERT_TRUE(d_->command(SKI_LLDP_ENABLE_GET, {}, r));
+    uint32_t enable = 1;
+    std::memcpy(&enable, r.block.data(), 4);
+    EXPECT_EQ(enable, 0u);
+    ASSERT_TRUE(d_->command(SKI_LLDP_PORT_GET, u32_block(4, 0), r));
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.block[0], 4);   // neither sending nor receiving
+
+    l2g::mgmt::Client c;
+    std::vector<l2g::mgmt::ConfigCommand> rec;
+    ASSERT_TRUE(c.connect(d_->socket()) && c.config_record(rec));
+    EXPECT_TRUE(rec.empty());
+}
+
+TEST_F(OneSwitch, BadStartupLineStopsTheDaemonNamingFileAndLine)
+{
+    std::string conf = dir_.write("startup.conf", "# comment\nraw 0x5001 --u32 0=1\nraw 0x5001 --u32 bad\n");
+    start("", {"--config", conf});
+    ASSERT_TRUE(d_->proc().wait_exit(10s));
+    EXPECT_NE(d_->proc().exit_code(), 0);
+    EXPECT_NE(d_->log().find(conf + ":3: "), std::string::npos) << d_->log();
+    struct stat st{};
+    EXPECT_NE(stat(d_->socket().c_str(), &st), 0) << "the socket must not be served";
+}
+
+TEST_F(OneSwitch, FailingStartupCommandStopsTheDaemon)
+{
+    // Port 99 does not exist: SYS_ERR_PORT_ID.
+    std::string conf = dir_.write("startup.conf", "raw 0x5002 --u8 0=3 --u32 4=99\n");
+    start("", {"--config", conf});
+    ASSERT_TRUE(d_->proc().wait_exit(10s));
+    EXPECT_NE(d_->proc().exit_code(), 0);
+    EXPECT_NE(d_->log().find(conf + ":1: SKI_LLDP_PORT_SET (0x5002) failed with result 29"), std::string::npos)
+        << d_->log();
+}
+
+TEST_F(OneSwitch, BadPlatformFileStopsTheDaemonNamingLineAndKey)
+{
+    start("[system]\nname = \"x\"\nlocaton = \"typo\"\n");
+    ASSERT_TRUE(d_->proc().wait_exit(10s));
+    EXPECT_NE(d_->proc().exit_code(), 0);
+    EXPECT_NE(d_->log().find("s.toml:3: key system.locaton: unknown key"), std::string::npos) << d_->log();
+}
+
+TEST_F(OneSwitch, PlatformFileValuesReachTheLocalView)
+{
+    start("default_vid = 7\n"
+          "[system]\nname = \"plat\"\nmgmt_ipv4 = \"192.0.2.7\"\nmac = \"02:00:00:00:77:01\"\n"
+          "[[port]]\ninterface = \"s0\"\nname = \"ge7\"\ndescription = \"to the peer\"\nmax_frame_size = 1600\n"
+          "mac_phy = { autoneg = true, advertised = 0x6c01, mau_type = 30 }\n");
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    CommandResult r;
+    ASSERT_TRUE(d_->command(SKI_LLDP_PORT_LOCAL_ENTRY_INFO_GET, u32_block(0, 0), r));
+    ASSERT_EQ(r.result, 0);
+    display_entry_t l{};
+    std::memcpy(&l, r.block.data() + SKI_LLDP_OFF_LOCAL_VIEW, sizeof l);
+    EXPECT_STREQ(l.port_id_str, "ge7");
+    EXPECT_STREQ(l.port_desc, "to the peer");
+    EXPECT_STREQ(l.sys_name, "plat");
+    EXPECT_STREQ(l.mgmt_addr_str, "192.0.2.7");
+    EXPECT_EQ(lower(l.chassis_id_str), "02:00:00:00:77:01");
+    EXPECT_EQ(l.max_frame_size, 1600);
+    EXPECT_EQ(l.pvid, 7);
+}
+
+TEST_F(OneSwitch, SurvivesMalformedRequests)
+{
+    start("");
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    auto raw_send = [&](const void* data, size_t len, bool read_reply) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, d_->socket().c_str(), sizeof addr.sun_path - 1);
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        if (ok && len)
+            ok = send(fd, data, len, MSG_NOSIGNAL) == static_cast<ssize_t>(len);
+        l2g::mgmt::ReplyHeader h{};
+        if (ok && read_reply) {
+            timeval tv{8, 0};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            ok = recv(fd, &h, sizeof h, MSG_WAITALL) == sizeof h;
+        }
+        close(fd);
+        return ok ? h.status : -100;
+    };
+    using l2g::mgmt::RequestHeader;
+    const int32_t kMalformed = static_cast<int32_t>(l2g::mgmt::Status::kMalformed);
+    // Cut short: half a header, then the client goes away.
+    raw_send("\x4d\x47\x32", 3, false);
+    // Bad magic.
+    RequestHeader bad{0x12345678, l2g::mgmt::kVersion, 1, 0};
+    EXPECT_EQ(raw_send(&bad, sizeof bad, true), kMalformed);
+    // Oversized: the daemon must not wait for or allocate a gigabyte.
+    RequestHeader big{l2g::mgmt::kMagic, l2g::mgmt::kVersion, 1, 1u << 30};
+    EXPECT_EQ(raw_send(&big, sizeof big, true), kMalformed);
+    // A command of the wrong length.
+    struct {
+        RequestHeader h;
+        uint8_t payload[16];
+    } shortcmd{{l2g::mgmt::kMagic, l2g::mgmt::kVersion, 1, 16}, {}};
+    EXPECT_EQ(raw_send(&shortcmd, sizeof shortcmd, true), kMalformed);
+    // An unknown kind.
+    RequestHeader kind{l2g::mgmt::kMagic, l2g::mgmt::kVersion, 99, 0};
+    EXPECT_EQ(raw_send(&kind, sizeof kind, true), kMalformed);
+    // A payload announced but never sent.
+    RequestHeader promise{l2g::mgmt::kMagic, l2g::mgmt::kVersion, 1, sizeof(l2g::mgmt::CommandRequest)};
+    EXPECT_EQ(raw_send(&promise, sizeof promise, true), kMalformed);
+    // An unknown command family reaches no handler.
+    l2g::mgmt::Client c;
+    CommandResult r;
+    ASSERT_TRUE(c.connect(d_->socket()));
+    EXPECT_FALSE(c.command(SKI_LLDP_ENABLE_GET, {}, r, 21));
+    EXPECT_EQ(c.last_status(), l2g::mgmt::Status::kUnknownFamily);
+
+    // Nothing of it had an effect, and the daemon still answers, several clients at once.
+    std::atomic<int> good{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 8; ++t)
+        clients.emplace_back([&] {
+            l2g::mgmt::Client cl;
+            if (!cl.connect(d_->socket()))
+                return;
+            for (int i = 0; i < 25; ++i) {
+                CommandResult rr;
+                if (cl.command(SKI_LLDP_ENABLE_GET, {}, rr) && rr.result == 0)
+                    ++good;
+            }
+        });
+    for (auto& t : clients)
+        t.join();
+    EXPECT_EQ(good.load(), 200);
+    EXPECT_TRUE(d_->proc().running());
+    EXPECT_NE(d_->log().find("malformed request (bad magic or version)"), std::string::npos) << d_->log();
+}
+
+// Runs fn in a child process with the given uid and supplementary groups; returns its exit code.
+int as_user(uid_t uid, std::vector<gid_t> groups, const std::function<int()>& fn)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(groups.size(), groups.data()) != 0 || setgid(uid) != 0 || setuid(uid) != 0)
+            _exit(90);
+        _exit(fn());
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+constexpr uid_t kThrowaway = 64999;   // a user without an account: in no group of the daemon
+
+TEST_F(OneSwitch, RefusesAUserOutsideTheGroups)
+{
+    start("");
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    int code = as_user(kThrowaway, {}, [&] {
+        l2g::mgmt::Client c;
+        if (c.connect(d_->socket()))
+            return 1;   // the socket's mode must keep it out
+        return c.error().find("Permission denied") != std::string::npos ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(OneSwitch, ReadGroupReadsButCannotWriteAndOthersAreRefused)
+{
+    group* g = getgrnam("nogroup");
+    if (g == nullptr)
+        GTEST_SKIP() << "no group named nogroup here";
+    gid_t reader = g->gr_gid;
+    start("", {"--read-group", "nogroup"});
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    const std::string sock = d_->socket();
+
+    // In the read group: reads work, writes are refused and change nothing.
+    int code = as_user(kThrowaway, {reader}, [&] {
+        l2g::mgmt::Client c;
+        CommandResult r;
+        if (!c.connect(sock) || !c.command(SKI_LLDP_ENABLE_GET, {}, r))
+            return 1;
+        if (c.command(SKI_LLDP_ENABLE_SET, u32_block(0, 0), r))
+            return 2;
+        return c.last_status() == l2g::mgmt::Status::kRefused ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0);
+    // In neither group: refused at once.
+    code = as_user(kThrowaway, {}, [&] {
+        l2g::mgmt::Client c;
+        CommandResult r;
+        if (!c.connect(sock))
+            return 0;
+        return !c.command(SKI_LLDP_ENABLE_GET, {}, r) && c.last_status() == l2g::mgmt::Status::kRefused ? 0 : 4;
+    });
+    EXPECT_EQ(code, 0);
+
+    CommandResult r;
+    ASSERT_TRUE(d_->command(SKI_LLDP_ENABLE_GET, {}, r));
+    uint32_t enable = 0;
+    std::memcpy(&enable, r.block.data(), 4);
+    EXPECT_EQ(enable, 1u) << "a refused write must not reach the agent";
+    std::string log = d_->log();
+    EXPECT_NE(log.find("audit: refused uid=64999 pid="), std::string::npos) << log;
+    EXPECT_NE(log.find("command SKI_LLDP_ENABLE_SET (0x5001): read access only"), std::string::npos) << log;
+    EXPECT_NE(log.find("not root and not in the daemon's groups"), std::string::npos) << log;
+}
+
+}  // namespace
