@@ -1,0 +1,415 @@
+// The daemon's parts that need no network: the platform file, the startup configuration, the
+// config record, the access rules and the management protocol over a real socket.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "daemon/config_record.h"
+#include "daemon/mgmt_client.h"
+#include "daemon/mgmt_server.h"
+#include "daemon/platform_file.h"
+#include "daemon/startup_config.h"
+#include "platform/linux/linux_ethtool.h"
+#include "ski/ski_lldp.h"
+
+namespace {
+
+using namespace l2g;
+
+// ---------------------------------------------------------------------------------------------
+// Platform file
+// ---------------------------------------------------------------------------------------------
+TEST(PlatformFile, FullExampleParses)
+{
+    LinuxPlatformConfig c;
+    std::string err;
+    ASSERT_TRUE(load_platform_file(std::string(L2G_SOURCE_DIR) + "/daemon/platform.example.toml", c, err)) << err;
+    EXPECT_EQ(c.system.name, "sw1");
+    ASSERT_EQ(c.ports.size(), 2u);
+    EXPECT_EQ(c.ports[0].interface, "eth1");
+    EXPECT_EQ(c.ports[0].name, "1");
+    EXPECT_TRUE(c.ports[0].poe);
+    EXPECT_EQ(c.ports[0].poe_data.power, 130u);
+    EXPECT_EQ(c.ports[0].mac_phy.autoneg, 3);
+    EXPECT_EQ(c.ports[0].mac_phy.advertised, 0x6c01);
+    EXPECT_EQ(c.ports[0].mac_phy.mau_type, 30);
+    ASSERT_EQ(c.vlans.size(), 2u);
+    EXPECT_EQ(c.vlans[1].members, std::vector<std::string>{"1"});
+    ASSERT_EQ(c.mirrors.size(), 1u);
+    EXPECT_EQ(c.mirrors[0].destination, "2");
+}
+
+TEST(PlatformFile, EmptyFileKeepsEveryDefault)
+{
+    LinuxPlatformConfig c;
+    std::string err;
+    ASSERT_TRUE(parse_platform_text("", "p.toml", c, err)) << err;
+    EXPECT_EQ(c.default_vid, 1u);
+    EXPECT_FALSE(c.system.name);
+    EXPECT_FALSE(c.system.mgmt_ipv4);
+    EXPECT_EQ(c.system.boot_message_level, 2u);
+    EXPECT_FALSE(c.voice_vlan.enabled);
+    EXPECT_TRUE(c.ports.empty() && c.vlans.empty() && c.mirrors.empty());
+}
+
+TEST(PlatformFile, ValuesAreConverted)
+{
+    LinuxPlatformConfig c;
+    std::string err;
+    ASSERT_TRUE(parse_platform_text("[system]\nmgmt_ipv4 = \"192.0.2.1\"\nmac = \"02-00-00-AA-bb-01\"\n"
+                                    "[[port]]\ninterface = \"e0\"\nmac_phy = { autoneg = 1 }\n",
+                                    "p.toml", c, err))
+        << err;
+    EXPECT_EQ(c.system.mgmt_ipv4, 0xC0000201u);
+    EXPECT_EQ(*c.system.mac, (MacAddr{0x02, 0x00, 0x00, 0xAA, 0xBB, 0x01}));
+    EXPECT_EQ(c.ports[0].mac_phy.autoneg, 1);
+}
+
+struct BadFile {
+    const char* name;
+    const char* text;
+    const char* error;   // the whole message after "p.toml:"
+};
+const BadFile kBadFiles[] = {
+    {"unknown_top", "colour = 1\n", "1: key colour: unknown key"},
+    {"unknown_in_system", "[system]\nname = \"a\"\nnmae = \"b\"\n", "3: key system.nmae: unknown key"},
+    {"name_not_string", "[system]\nname = 5\n", "2: key system.name: must be a string"},
+    {"bad_mac", "[system]\nmac = \"00:11:22:33:44\"\n", "2: key system.mac: must be a MAC address like 00:11:22:33:44:55"},
+    {"bad_ip", "[system]\nmgmt_ipv4 = \"10.0.0.256\"\n", "2: key system.mgmt_ipv4: must be an IPv4 address like 192.0.2.1"},
+    {"vid_zero", "default_vid = 0\n", "1: key default_vid: must be between 1 and 4094"},
+    {"boot_level", "[system]\nboot_message_level = 3\n", "2: key system.boot_message_level: must be between 0 and 2"},
+    {"port_without_interface", "[[port]]\nname = \"1\"\n", "1: key port[0].interface: is required"},
+    {"port_twice", "[[port]]\ninterface = \"e0\"\n[[port]]\ninterface = \"e0\"\n",
+     "4: key port[1].interface: interface e0 is listed twice"},
+    {"port_name_long", "[[port]]\ninterface = \"e0\"\nname = \"abcdefghijklmnopqrstuvwxyz0123456\"\n",
+     "3: key port[0].name: is longer than 31 characters"},
+    {"poe_unknown", "[[port]]\ninterface = \"e0\"\npoe_data = { watts = 1 }\n", "3: key port[0].poe_data.watts: unknown key"},
+    {"trunk_range", "[[port]]\ninterface = \"e0\"\ntrunk = 9\n", "3: key port[0].trunk: must be between 1 and 8"},
+    {"vlan_twice", "[[vlan]]\nvid = 5\n[[vlan]]\nvid = 5\n", "4: key vlan[1].vid: VLAN 5 is listed twice"},
+    {"members_not_names", "[[vlan]]\nvid = 5\nmembers = [1]\n", "3: key vlan[0].members: must be an array of port names"},
+    {"mirror_group", "[[mirror]]\ngroup = 4\ndestination = \"1\"\n", "2: key mirror[0].group: must be between 0 and 3"},
+    {"vlan_as_table", "[vlan]\nvid = 5\n", "1: key vlan: must be written as [[vlan]] tables"},
+    {"syntax", "[system\n", nullptr},
+};
+
+class PlatformFileErrors : public ::testing::TestWithParam<BadFile> {};
+TEST_P(PlatformFileErrors, NameFileLineAndKey)
+{
+    LinuxPlatformConfig c;
+    c.default_vid = 77;
+    std::string err;
+    EXPECT_FALSE(parse_platform_text(GetParam().text, "p.toml", c, err));
+    if (GetParam().error)
+        EXPECT_EQ(err, std::string("p.toml:") + GetParam().error);
+    else
+        EXPECT_EQ(err.rfind("p.toml:1: ", 0), 0u) << err;
+    EXPECT_EQ(c.default_vid, 77u) << "a failed load changes nothing";
+}
+INSTANTIATE_TEST_SUITE_P(Cases, PlatformFileErrors, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlatformFile, MissingFileIsAnError)
+{
+    LinuxPlatformConfig c;
+    std::string err;
+    EXPECT_FALSE(load_platform_file("/nonexistent/p.toml", c, err));
+    EXPECT_EQ(err, "/nonexistent/p.toml: cannot be read");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Startup configuration
+// ---------------------------------------------------------------------------------------------
+template <typename T>
+T at(const mgmt::Block& b, size_t off)
+{
+    T v;
+    std::memcpy(&v, b.data() + off, sizeof v);
+    return v;
+}
+
+TEST(StartupConfig, RawLinesBuildTheirBlocks)
+{
+    std::vector<StartupRequest> out;
+    std::string err;
+    ASSERT_TRUE(parse_startup_text("# a comment\n\n   \nraw 0x5002 --u8 0=3 --u32 4=0x11\n"
+                                   "raw 20500 --u16 2=65535 --hex 8=00ff7f --str 100=ab#c\r\n",
+                                   "s.conf", 9, out, err))
+        << err;
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].line, 4u);
+    EXPECT_EQ(out[0].code, 0x5002u);
+    EXPECT_EQ(out[0].block[0], 3);
+    EXPECT_EQ(at<uint32_t>(out[0].block, 4), 0x11u);
+    EXPECT_EQ(out[1].line, 5u);
+    EXPECT_EQ(out[1].code, 20500u);
+    EXPECT_EQ(at<uint16_t>(out[1].block, 2), 65535);
+    EXPECT_EQ(out[1].block[8], 0x00);
+    EXPECT_EQ(out[1].block[9], 0xff);
+    EXPECT_EQ(out[1].block[10], 0x7f);
+    EXPECT_STREQ(reinterpret_cast<const char*>(out[1].block.data() + 100), "ab#c");
+    EXPECT_EQ(std::count(out[0].block.begin(), out[0].block.end(), 0), 3844 - 2);
+}
+
+struct BadLine {
+    const char* line;
+    const char* error;
+};
+const BadLine kBadLines[] = {
+    {"frobnicate", "unknown command \"frobnicate\""},
+    {"raw", "raw: a command code is needed (decimal or 0x-prefixed hex)"},
+    {"raw 0x5001 --u8 0=256", "raw: --u8 0=256: value out of range"},
+    {"raw 0x5001 --u32 3842=1", "raw: --u32 3842=1: past the end of the block"},
+    {"raw 0x5001 --u32 3844=1", "raw: --u32 3844=1: OFF=VALUE with OFF below 3844 is needed"},
+    {"raw 0x5001 --u32", "raw: --u32 needs OFF=VALUE"},
+    {"raw 0x5001 --hex 0=abc", "raw: --hex 0=abc: an even number of hex digits within the block is needed"},
+    {"raw 0x5001 --hex 0=zz", "raw: --hex 0=zz: not hex"},
+    {"raw 0x5001 --u64 0=1", "raw: unknown option --u64"},
+    {"raw -1", "raw: a command code is needed (decimal or 0x-prefixed hex)"},
+};
+class StartupConfigErrors : public ::testing::TestWithParam<BadLine> {};
+TEST_P(StartupConfigErrors, NameFileAndLine)
+{
+    std::vector<StartupRequest> out;
+    std::string err;
+    EXPECT_FALSE(parse_startup_text(std::string("raw 0x5201\n") + GetParam().line + "\n", "s.conf", 9, out, err));
+    EXPECT_EQ(err, std::string("s.conf:2: ") + GetParam().error);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, StartupConfigErrors, ::testing::ValuesIn(kBadLines));
+
+TEST(StartupConfig, DefaultEnablesEveryNonTrunkPort)
+{
+    std::vector<StartupRequest> out;
+    std::string err;
+    ASSERT_TRUE(parse_startup_text(default_startup_text(3), "builtin", 11, out, err)) << err;
+    ASSERT_EQ(out.size(), 3u * 3 + 1);
+    for (uint32_t p = 0; p < 3; ++p) {
+        const auto& mode = out[3 * p];
+        EXPECT_EQ(mode.code, uint32_t(SKI_LLDP_PORT_SET));
+        EXPECT_EQ(mode.block[0], 3);
+        EXPECT_EQ(at<uint32_t>(mode.block, 4), p);
+        const auto& sel = out[3 * p + 1];
+        EXPECT_EQ(sel.code, uint32_t(SKI_LLDP_PORT_TLV_SEL_SET));
+        EXPECT_EQ(at<uint32_t>(sel.block, 0), p);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(sel.block[4 + i], 1) << "TLV selection octet " << i;
+        const auto& pvid = out[3 * p + 2];
+        EXPECT_EQ(pvid.code, uint32_t(SKI_LLDP_PORT_TLV_PVID_ENABLE_SET));
+        EXPECT_EQ(at<uint32_t>(pvid.block, 4), 1u);
+    }
+    EXPECT_EQ(out.back().code, uint32_t(SKI_LLDP_ENABLE_SET));
+    EXPECT_EQ(at<uint32_t>(out.back().block, 0), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Config record
+// ---------------------------------------------------------------------------------------------
+mgmt::Block block_u32(std::initializer_list<std::pair<size_t, uint32_t>> fields)
+{
+    mgmt::Block b{};
+    for (auto [off, v] : fields)
+        std::memcpy(b.data() + off, &v, 4);
+    return b;
+}
+
+TEST(ConfigRecord, LaterCommandForTheSameTargetTakesTheEarliersPlace)
+{
+    ConfigRecord r;
+    auto mode = [](uint32_t port, uint8_t m) {
+        mgmt::Block b = block_u32({{4, port}});
+        b[0] = m;
+        return b;
+    };
+    r.note(SKI_LLDP_PORT_SET, mode(0, 3).data());
+    r.note(SKI_LLDP_PORT_SET, mode(1, 3).data());
+    r.note(SKI_LLDP_ENABLE_SET, block_u32({{0, 1}}).data());
+    r.note(SKI_LLDP_PORT_SET, mode(0, 4).data());                      // port 0 again
+    r.note(SKI_LLDP_STATISTICS_CLEAR, mgmt::Block{}.data());            // not configuration
+    r.note(SKI_LLDP_PORT_REMOTE_ENTRY_CLEAR, block_u32({{0, 1}}).data());
+    r.note(SKI_LLDP_ENABLE_SET, block_u32({{0, 0}}).data());            // global: replaces
+    r.note(SKI_LLDP_MED_INVENTORY_SET, block_u32({{0, 2}}).data());
+    r.note(SKI_LLDP_MED_INVENTORY_SET, block_u32({{0, 3}}).data());     // another index
+    auto s = r.snapshot();
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_EQ(s[0].code, uint32_t(SKI_LLDP_PORT_SET));
+    EXPECT_EQ(s[0].block[0], 4);
+    EXPECT_EQ(at<uint32_t>(s[0].block, 4), 0u);
+    EXPECT_EQ(at<uint32_t>(s[1].block, 4), 1u);
+    EXPECT_EQ(s[2].code, uint32_t(SKI_LLDP_ENABLE_SET));
+    EXPECT_EQ(at<uint32_t>(s[2].block, 0), 0u);
+    EXPECT_EQ(at<uint32_t>(s[3].block, 0), 2u);
+    EXPECT_EQ(at<uint32_t>(s[4].block, 0), 3u);
+}
+
+TEST(ConfigRecord, ReadCodesAreNotRecorded)
+{
+    ConfigRecord r;
+    r.note(SKI_LLDP_ENABLE_GET, mgmt::Block{}.data());
+    r.note(0x4FFF, mgmt::Block{}.data());
+    EXPECT_TRUE(r.snapshot().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Access rules
+// ---------------------------------------------------------------------------------------------
+struct AccessCase {
+    const char* name;
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+    AccessPolicy policy;
+    Access want;
+};
+const AccessCase kAccess[] = {
+    {"root_without_groups", 0, 0, {}, {}, Access::kWrite},
+    {"user_without_groups", 1000, 1000, {}, {}, Access::kNone},
+    {"admin_by_supplementary", 1000, 1000, {5, 50}, {50, 60}, Access::kWrite},
+    {"admin_by_primary", 1000, 50, {}, {50, 60}, Access::kWrite},
+    {"reader", 1000, 1000, {60}, {50, 60}, Access::kRead},
+    {"reader_and_admin", 1000, 1000, {60, 50}, {50, 60}, Access::kWrite},
+    {"other_group", 1000, 1000, {61}, {50, 60}, Access::kNone},
+    {"no_admin_group_configured", 1000, 0, {0}, {std::nullopt, 60}, Access::kNone},
+};
+class AccessRules : public ::testing::TestWithParam<AccessCase> {};
+TEST_P(AccessRules, Decide)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(access_for(c.uid, c.gid, c.groups, c.policy), c.want);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, AccessRules, ::testing::ValuesIn(kAccess),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The protocol over a real socket, against a server whose command hook echoes
+// ---------------------------------------------------------------------------------------------
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/l2g-srv.XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        path_ = dir_ + "/s.sock";
+        MgmtServer::Hooks hooks;
+        hooks.command = [this](uint32_t family, uint32_t code, uint8_t* block, bool& found) {
+            found = family == mgmt::kLldpFamily;
+            ++calls_;
+            block[0] = 0xAB;   // what the agent writes
+            return static_cast<int32_t>(code == 0x5002 ? 29 : 0);
+        };
+        // The test's own user gets write access: root, or its own group as the admin group.
+        AccessPolicy policy;
+        policy.admin_gid = getgid();
+        server_ = std::make_unique<MgmtServer>(path_, policy, hooks, record_);
+        std::string err;
+        ASSERT_TRUE(server_->start(err)) << err;
+    }
+    void TearDown() override
+    {
+        server_.reset();
+        rmdir(dir_.c_str());
+    }
+
+    std::string dir_, path_;
+    ConfigRecord record_;
+    std::atomic<int> calls_{0};
+    std::unique_ptr<MgmtServer> server_;
+};
+
+TEST_F(ServerTest, SocketIsOwnerAndGroupOnly)
+{
+    struct stat st{};
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+}
+
+TEST_F(ServerTest, ReadCommandReturnsTheBlockWriteOnlyTheResult)
+{
+    mgmt::Client c;
+    ASSERT_TRUE(c.connect(path_)) << c.error();
+    mgmt::Block b{};
+    b[1] = 7;
+    mgmt::CommandResult r;
+    ASSERT_TRUE(c.command(SKI_LLDP_ENABLE_GET, b, r)) << c.error();
+    EXPECT_EQ(r.result, 0);
+    ASSERT_TRUE(r.has_block);
+    EXPECT_EQ(r.block[0], 0xAB);
+    EXPECT_EQ(r.block[1], 7);
+    // Same connection, a write whose operation fails: result passed on, nothing recorded.
+    ASSERT_TRUE(c.command(SKI_LLDP_PORT_SET, b, r));
+    EXPECT_EQ(r.result, 29);
+    EXPECT_FALSE(r.has_block);
+    ASSERT_TRUE(c.command(SKI_LLDP_ENABLE_SET, block_u32({{0, 1}}), r));
+    std::vector<mgmt::ConfigCommand> rec;
+    ASSERT_TRUE(c.config_record(rec));
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0].code, uint32_t(SKI_LLDP_ENABLE_SET));
+    EXPECT_EQ(rec[0].block[0], 1) << "the block as sent, not as the agent left it";
+    EXPECT_EQ(calls_.load(), 3);
+}
+
+TEST_F(ServerTest, UnknownFamilyIsReported)
+{
+    mgmt::Client c;
+    ASSERT_TRUE(c.connect(path_));
+    mgmt::CommandResult r;
+    EXPECT_FALSE(c.command(SKI_LLDP_ENABLE_GET, {}, r, 7));
+    EXPECT_EQ(c.last_status(), mgmt::Status::kUnknownFamily);
+    EXPECT_EQ(c.error(), "no handler for this command family");
+}
+
+TEST_F(ServerTest, SecondServerOnALiveSocketIsRefusedAndLeavesItAlone)
+{
+    MgmtServer other(path_, {}, {}, record_);
+    std::string err;
+    EXPECT_FALSE(other.start(err));
+    EXPECT_EQ(err, path_ + " is in use by another daemon");
+    mgmt::Client c;
+    EXPECT_TRUE(c.connect(path_));
+}
+
+TEST(ServerPath, NonSocketAtThePathIsNotRemoved)
+{
+    char tmpl[] = "/tmp/l2g-srv.XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string path = dir + "/file";
+    FILE* f = fopen(path.c_str(), "w");
+    fclose(f);
+    ConfigRecord rec;
+    MgmtServer s(path, {}, {}, rec);
+    std::string err;
+    EXPECT_FALSE(s.start(err));
+    EXPECT_EQ(err, path + " exists and is not a socket");
+    struct stat st{};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(Client, NoDaemonIsAClearError)
+{
+    mgmt::Client c;
+    EXPECT_FALSE(c.connect("/nonexistent/l2g.sock"));
+    EXPECT_EQ(c.error(), "cannot connect to /nonexistent/l2g.sock: No such file or directory (is l2g-lldpd running?)");
+}
+
+// ---------------------------------------------------------------------------------------------
+// MAU types
+// ---------------------------------------------------------------------------------------------
+TEST(MauType, SpeedAndDuplex)
+{
+    struct {
+        uint32_t speed;
+        bool full;
+        uint16_t mau;
+    } cases[] = {{10, false, 10}, {10, true, 11}, {100, false, 15}, {100, true, 16}, {1000, false, 29},
+                 {1000, true, 30}, {10000, true, 54}, {2500, true, 0}, {0, true, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(mau_type_for(c.speed, c.full), c.mau) << c.speed << (c.full ? " full" : " half");
+}
+
+}  // namespace
