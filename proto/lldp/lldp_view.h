@@ -152,7 +152,8 @@ uint32_t lldp_portRemoteEntryInfo_get(uint32_t port, uint8_t idx, display_entry_
 // What the switch announces on port, whether or not it transmits. Same checks as above.
 uint32_t lldp_portLocalEntryInfo_get(uint32_t port, display_entry_t* d);
 
-// Formatters, shared by the two views. The first three return SYS_ERR_NULL_POINTER for a null d.
+// Formatters, shared by the two views. Each returns SYS_ERR_NULL_POINTER for a null pointer,
+// else 0.
 uint32_t display_chassis(display_entry_t* d, lldp_tlv_info_t s);
 uint32_t display_portid(display_entry_t* d, lldp_tlv_info_t s);
 uint32_t display_cap(display_entry_t* d, lldp_tlv_info_t s);

@@ -118,7 +118,8 @@ static_assert(offsetof(display_med_entry_t, elin_str) == 2597);
 uint32_t lldp_portMedRemoteEntryInfo_get(uint32_t port, uint8_t idx, display_med_entry_t* d);
 uint32_t lldp_portMedLocalEntryInfo_get(uint32_t port, display_med_entry_t* d);
 
-// Formatters, one per LLDP-MED TLV family, shared by both views.
+// Formatters, one per LLDP-MED TLV family, shared by both views. Each returns
+// SYS_ERR_NULL_POINTER for a null pointer, else 0.
 uint32_t display_power(display_med_entry_t* d, const lldp_ext_power_t* s);
 uint32_t display_medCapa(display_med_entry_t* d, const lldp_med_capa_t* s);
 // slots: eight policy sections as the neighbor record holds them (valid, app_type, the three
