@@ -146,7 +146,8 @@ void tx_configure_full(Switch& sim, uint32_t vlans, bool med = true)
         loc.coord_len = 16;
         for (uint32_t i = 0; i < 16; ++i)
             loc.coord[i] = uint8_t(i + 1);
-        const char civic[] = "\x02" "DE" "\x01\x02" "BY" "\x03\x07" "Munich";   // what, country, CA types
+        // LCI length, what (2: the client), country, then CA type 1 "BY" and CA type 3 "Munich".
+        const char civic[] = "\x0f\x02" "DE" "\x01\x02" "BY" "\x03\x06" "Munich";
         loc.civic_len = sizeof civic - 1;
         std::memcpy(loc.civic, civic, sizeof civic - 1);
         loc.elin_len = 10;
