@@ -261,6 +261,11 @@ TEST_F(Cable, ModeChangeToDisabledRemovesTheNeighborAtTheOtherEndOneTickLater)
     EXPECT_FALSE(neighbor_in_use(1));
     EXPECT_TRUE(neighbor_in_use(0)) << "port 1 still transmits to port 0";
     locked([] { EXPECT_EQ(lldp_statistic.port[1].rx_ageouts, 0u); });
+    // Port 0 now neither sends nor receives.
+    const size_t sent = sim_.sent_on(0).size();
+    ASSERT_TRUE(sim_.advance_seconds(35));
+    EXPECT_EQ(sim_.sent_on(0).size(), sent);
+    locked([] { EXPECT_EQ(lldp_statistic.port[0].rx_frames_total, 1u) << "port 1's periodic LLDPDU is not received"; });
 }
 
 }  // namespace

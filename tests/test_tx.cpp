@@ -91,6 +91,28 @@ TEST_F(FrameOutput, TransmitFailureIsNotCounted)
     EXPECT_EQ(tx_count(0), 1u);
 }
 
+// A packet service that hands out less room than asked for.
+class ShortRoomSwitch : public SimSwitch {
+public:
+    using SimSwitch::SimSwitch;
+    int32_t nic_pkt_alloc(uint32_t length, drv_nic_pkt_t** pkt) override
+    {
+        return SimSwitch::nic_pkt_alloc(length > 0 ? length - 1 : 0, pkt);
+    }
+};
+
+TEST(FrameOutputRoom, PacketTooSmallForTheFrameIsReleasedUnwritten)
+{
+    ShortRoomSwitch sim(28);
+    ScopedPlatform use(sim);
+    lldp_test_reset_state();
+    const auto frame = hex(kShutdownPort0);
+    EXPECT_EQ(lldp_pkt_send(0, frame.data(), uint32_t(frame.size())), 0u);
+    EXPECT_TRUE(sim.sent().empty());
+    EXPECT_TRUE(sim.packet_errors().empty()) << sim.packet_errors().at(0);
+    EXPECT_EQ(sim.outstanding_packets(), 0u);
+}
+
 TEST_F(FrameOutput, MirrorDestinationCheck)
 {
     lldp_mirror_dest[2] = 7;
@@ -389,6 +411,20 @@ TEST_F(Build, FailedSystemInformationReadSendsEmptyTexts)
     auto t = find_all(tlvs(build(0)), 5);
     ASSERT_EQ(t.size(), 1u);
     EXPECT_TRUE(t[0].value.empty());
+}
+
+TEST_F(Build, FailedPortDescriptionReadSendsNoTextOfAnotherPort)
+{
+    transmitting(1);
+    entry(1).tlv_sel.port_desc = 1;
+    sel().port_desc = 1;
+    sim_.set_port_descr(1, "port two");
+    ASSERT_EQ(find_all(tlvs(build(1)), 4).at(0).text(), "port two");
+    sim_.set_port_descr(0, "port one");
+    sim_.fail_next(SimSwitch::Svc::PortDescr, 1);
+    auto t = find_all(tlvs(build(0)), 4);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].text(), "");
 }
 
 TEST_F(Build, BudgetUsedMatchesTheLldpduOctets)

@@ -364,6 +364,15 @@ TEST_F(Org, ProprietaryStringsAndTheManagementUrl)
     EXPECT_EQ(to_hex(t[4].org_body()), "03" + to_hex({'l', 'a', 'b'}));
 }
 
+TEST_F(Org, ManagementUrlWithoutAddressOrPrefix)
+{
+    sim_.set_sys_ip(0, 0);
+    auto t = find_all(tlvs(build(0)), 127, kNalvo, 5);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(to_hex(t[0].org_body()), "08" + to_hex({'0', '.', '0', '.', '0', '.', '0', '/'}));
+    EXPECT_EQ(t[0].value.size(), 13u);
+}
+
 TEST_F(Org, ManagementUrlAppendsTheAddressToSlot5)
 {
     std::snprintf(lldp_nalvo_info[5], LLDP_STR_LEN, "http://");

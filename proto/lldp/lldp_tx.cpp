@@ -6,7 +6,8 @@ using namespace lldp_tx;
 
 namespace {
 
-constexpr uint32_t kPortSetWords = (LLDP_PORT_SLOTS + 31) / 32;
+constexpr uint32_t kPortSetWords = RSD_PORTMASK_WORDS;
+static_assert(kPortSetWords * 32 >= LLDP_PORT_SLOTS);
 constexpr uint32_t kAclRuleLldp = 31;
 
 enum : uint8_t { kModeRxOnly = 1, kModeTxOnly = 2, kModeTxRx = 3, kModeDisabled = 4 };
@@ -67,6 +68,8 @@ uint32_t lldp_mirrorDest_check(uint32_t port, uint8_t* is_dest)
 
 void lldp_shutdownPdu_send(uint32_t port)
 {
+    if (port >= LLDP_PORT_SLOTS)
+        return;
     LLDP_LOCK();
     uint8_t frame[kFrameMax] = {};
     TlvWriter w(frame, sizeof frame - 2);
@@ -79,6 +82,8 @@ void lldp_shutdownPdu_send(uint32_t port)
 
 void lldp_pdu_send(uint32_t port)
 {
+    if (port >= LLDP_PORT_SLOTS)
+        return;
     LLDP_LOCK();
     LldpduBuild b;
     const uint32_t length = lldp_pdu_build(port, b);
