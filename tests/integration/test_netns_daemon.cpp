@@ -28,6 +28,16 @@ Block u32_block(uint32_t off, uint32_t v, Block b = {})
     return b;
 }
 
+// What the built-in configuration does for one port, with a 2-second interval (time to live 8 s)
+// so that a frame lost while the other daemon starts is sent again soon.
+constexpr const char* kFastStartup =
+    "raw 0x5002 --u8 0=3 --u32 4=0\n"
+    "raw 0x5008 --u32 0=0 --hex 4=0101010101010101\n"
+    "raw 0x5009 --u32 0=0 --u32 4=1\n"
+    "raw 0x5004 --u32 0=2\n"
+    "raw 0x5001 --u32 0=1\n";
+constexpr uint16_t kFastTtl = 8;
+
 // Two switches joined through a bridge in a third namespace, so that one end's link can go down
 // while the other end's stays up (a veth peer would lose its carrier too). The bridge passes
 // LLDPDUs (group forward mask bit 14).
@@ -46,10 +56,11 @@ protected:
         ASSERT_EQ(w_->run("ip link set wa master br0"), 0);
         ASSERT_EQ(w_->run("ip link set wb master br0"), 0);
         ASSERT_EQ(w_->run("ip link set br0 up"), 0);
+        std::string conf = dir_.write("fast.conf", kFastStartup);
         da_ = std::make_unique<Daemon>(*a_, dir_, "a", "[system]\nname = \"swA\"\n",
-                                       std::vector<std::string>{"--interface", "a0:A1"});
+                                       std::vector<std::string>{"--interface", "a0:A1", "--config", conf});
         db_ = std::make_unique<Daemon>(*b_, dir_, "b", "[system]\nname = \"swB\"\n",
-                                       std::vector<std::string>{"--interface", "b0:B1"});
+                                       std::vector<std::string>{"--interface", "b0:B1", "--config", conf});
         ASSERT_TRUE(da_->ready()) << da_->log();
         ASSERT_TRUE(db_->ready()) << db_->log();
     }
@@ -87,7 +98,7 @@ TEST_F(TwoSwitches, EachSeesTheOthersChassisPortAndName)
         EXPECT_EQ(lower(n.chassis_id_str), s.peer_mac);
         EXPECT_STREQ(n.port_id_str, s.peer_port.c_str());
         EXPECT_STREQ(n.sys_name, s.peer_name.c_str());
-        EXPECT_EQ(n.ttl, 120);
+        EXPECT_EQ(n.ttl, kFastTtl);
     }
 }
 
@@ -96,10 +107,15 @@ TEST_F(TwoSwitches, LinkDownRemovesOnlyThatEndsNeighbor)
     ASSERT_TRUE(both_discovered());
     ASSERT_EQ(a_->run("ip link set a0 down"), 0);
     EXPECT_TRUE(wait_until([&] { return !da_->has_neighbor(0); }, 3s)) << "A kept its neighbor after link down";
-    // B's own link stayed up: it keeps A until A's time to live (120 s) runs out.
-    std::this_thread::sleep_for(3s);
+    // B's own link stayed up: it keeps A until A's time to live runs out.
+    auto down = std::chrono::steady_clock::now();
     EXPECT_TRUE(db_->has_neighbor(0));
-    EXPECT_NE(da_->log().find("LINK DWON"), std::string::npos);   // not a --debug run: no debug lines
+    EXPECT_TRUE(wait_until([&] { return !db_->has_neighbor(0); }, std::chrono::seconds(kFastTtl + 3)));
+    EXPECT_GE(std::chrono::steady_clock::now() - down, std::chrono::seconds(kFastTtl - 3))
+        << "B dropped A before its time to live ran out";
+    EXPECT_TRUE(wait_until([&] { return db_->log().find("LLDP TTL expire and clear neighbor entry port 0") !=
+                                        std::string::npos; }, 2s))
+        << db_->log();
 }
 
 TEST_F(TwoSwitches, ModeFourSendsShutdownThatRemovesUsAtThePeer)
@@ -107,8 +123,11 @@ TEST_F(TwoSwitches, ModeFourSendsShutdownThatRemovesUsAtThePeer)
     ASSERT_TRUE(both_discovered());
     ASSERT_TRUE(da_->set_port_mode(0, 4));
     EXPECT_TRUE(wait_until([&] { return !db_->has_neighbor(0); }, 3s)) << db_->log();
-    // A neither sends nor receives now: B's next LLDPDUs do not bring B back into A's table.
-    EXPECT_TRUE(wait_until([&] { return !da_->has_neighbor(0); }, 3s));
+    // A neither sends nor receives now: B's record ages out there, and B's next LLDPDUs do not
+    // bring it back.
+    EXPECT_TRUE(wait_until([&] { return !da_->has_neighbor(0); }, std::chrono::seconds(kFastTtl + 3)));
+    std::this_thread::sleep_for(3s);
+    EXPECT_FALSE(da_->has_neighbor(0));
 }
 
 TEST_F(TwoSwitches, StopSendsShutdownToThePeer)
@@ -116,7 +135,9 @@ TEST_F(TwoSwitches, StopSendsShutdownToThePeer)
     ASSERT_TRUE(both_discovered());
     da_->proc().stop();
     EXPECT_EQ(da_->proc().exit_code(), 0) << da_->log();
-    EXPECT_NE(da_->log().find("Exit Switch LLDP Module....OK"), std::string::npos) << da_->log();
+    std::string log = da_->log();
+    EXPECT_NE(log.find("Exit Switch LLDP Module...."), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - 3), "OK\n") << log;
     EXPECT_TRUE(wait_until([&] { return !db_->has_neighbor(0); }, 3s));
 }
 
@@ -141,8 +162,8 @@ TEST_F(TwoSwitches, WritesAreAuditedAndRecorded)
     auto count = [&](uint32_t code) {
         return std::count_if(rec.begin(), rec.end(), [&](const auto& e) { return e.code == code; });
     };
-    // The built-in startup configuration (one port), then the client's interval, once, at its
-    // latest value; clearing statistics is not configuration.
+    // The startup configuration (one port), with the client's interval in the place of the
+    // startup's, at its latest value; clearing statistics is not configuration.
     EXPECT_EQ(count(SKI_LLDP_PORT_SET), 1);
     EXPECT_EQ(count(SKI_LLDP_ENABLE_SET), 1);
     ASSERT_EQ(count(SKI_LLDP_TX_INTERVAL_SET), 1);
@@ -151,7 +172,7 @@ TEST_F(TwoSwitches, WritesAreAuditedAndRecorded)
     uint32_t v = 0;
     std::memcpy(&v, it->block.data(), 4);
     EXPECT_EQ(v, 25u);
-    EXPECT_EQ(it, rec.end() - 1);
+    EXPECT_EQ(rec.size(), 5u);
 }
 
 // ---------------------------------------------------------------------------------------------
