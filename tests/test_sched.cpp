@@ -1,6 +1,8 @@
 // The transmit scheduler and the timer tick, driven by the agent's real threads on the
 // simulated switch's virtual clock. Each virtual second runs one transmit pass, then one tick.
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "module/l2g_module.h"
 #include "tx_support.h"
@@ -211,6 +213,35 @@ TEST_F(Sched, SwitchingBackOnWaitsForTheReinitDelay)
     // The reinitialisation delay of 3 outlasts the transmit delay the shutdown LLDPDU set.
     auto at = run(0, 4, 2);
     EXPECT_EQ(keys(at), std::vector<uint32_t>{5});
+}
+
+TEST_F(Sched, ManagementCallsRaceTheThreadsSafely)
+{
+    for (uint32_t p = 0; p < 8; ++p) {
+        transmitting(p);
+        locked([&] { entry(p).tlv_sel = lldp_tlv_sel_t{1, 1, 1, 1, 1, 1, 1, 1}; });
+    }
+    sim_.connect(0, 1);
+    std::atomic<bool> done{false};
+    std::thread mgmt([&] {
+        uint32_t i = 0;
+        while (!done.load()) {
+            lldp_port_set(i % 8, uint8_t(1 + i % 4));
+            lldp_tlv_overload_t o{};
+            lldp_portTlvOverload_get(i % 8, &o);
+            if (i % 16 == 0) {
+                lldp_enable_set(0);
+                lldp_enable_set(1);
+            }
+            locked([&] { lldp_send_now[i % 8] = 1; });
+            ++i;
+            std::this_thread::yield();
+        }
+    });
+    EXPECT_TRUE(sim_.advance_seconds(40));
+    done = true;
+    mgmt.join();
+    EXPECT_FALSE(sim_.sent().empty());
 }
 
 // ---- two ports joined by a cable ----
