@@ -1,6 +1,7 @@
 // Receive side of the LLDPDU, TLV by TLV: the handler tables, the walker, error reporting and
 // every TLV codec. It is one source on purpose: each error line names this file and a line of it,
 // so a line in a log leads straight to the check that wrote it.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -116,8 +117,9 @@ void text_copy(char* dst, const char* src, size_t max)
     dst[k] = '\0';
 }
 
-// The dump switch. Guarded by the state lock like everything the walker touches.
-uint32_t g_tlv_dump = 0;
+// The dump switch: one word read on every report and trace line, so it is an atomic of its own
+// rather than a trip through the state lock.
+std::atomic<uint32_t> g_tlv_dump{0};
 
 }  // namespace
 
@@ -142,15 +144,13 @@ const lldp_tlv_hndlr_entry_t* lldp_tlv_row_find(LldpTlvTable table, uint32_t typ
 
 uint32_t lldp_tlv_dump_set(uint32_t value)
 {
-    LLDP_LOCK();
-    g_tlv_dump = value;
+    g_tlv_dump.store(value, std::memory_order_relaxed);
     return 0;
 }
 
 uint32_t lldp_tlv_dump_ret()
 {
-    LLDP_LOCK();
-    return g_tlv_dump;
+    return g_tlv_dump.load(std::memory_order_relaxed);
 }
 
 TlvPortName tlv_port_name(const lldp_tlv_ctx_t* ctx)
@@ -661,41 +661,158 @@ int32_t lldp_tlv_mgmtAddr_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote
 
 // ---- Organizationally specific dispatch and IEEE 802.1 ----
 
-// ---- IEEE 802.3 ----
+namespace {
 
-// ---- LLDP-MED Capabilities and Network Policy ----
+// One OUI's subtype table with the dispatcher name that tags its trace lines.
+struct OrgTable {
+    uint32_t oui;
+    const char* dispatcher;
+    const lldp_tlv_hndlr_entry_t* rows;
+    size_t row_count;
+    bool med;   // LLDP-MED: an accepted TLV sets LLDP_TLV_FLAG_MED
+};
 
-// ---- LLDP-MED Location and Extended Power ----
+constexpr OrgTable kDot1Table{LLDP_OUI_DOT1, "lldp_dot1_tlv_hndlr", kDot1Rows, std::size(kDot1Rows), false};
+constexpr OrgTable kDot3Table{LLDP_OUI_DOT3, "lldp_dot3_tlv_hndlr", kDot3Rows, std::size(kDot3Rows), false};
+constexpr OrgTable kTiaTable{LLDP_OUI_TIA, "lldp_tia_tlv_hndlr", kTiaRows, std::size(kTiaRows), true};
+constexpr OrgTable kNalvoTable{LLDP_OUI_NALVO, "lldp_nalvo_tlv_hndlr", kNalvoRows, std::size(kNalvoRows), false};
 
-// ---- LLDP-MED Inventory ----
+// Runs one subtype through its OUI's table. The TLV stays unrecognised (flag clear, result 0)
+// unless its subtype has a row; a recognised TLV is traced and dumped here, because only here is
+// its row name known.
+int32_t org_dispatch(const OrgTable& table, uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    // Validation belongs to the subtype's handler, which runs both its phases below.
+    if (phase != LLDP_TLV_PHASE_STORE)
+        return LLDP_TLV_RESULT_OK;
+    TlvReader r = tlv_info(*ctx);
+    uint32_t oui = 0;
+    uint8_t subtype = 0;
+    if (!r.u24(oui) || !r.u8(subtype) || oui != table.oui)
+        return LLDP_TLV_RESULT_OK;
+    const lldp_tlv_hndlr_entry_t* row = nullptr;
+    for (size_t i = 0; i < table.row_count; ++i)
+        if (table.rows[i].type == subtype) {
+            row = &table.rows[i];
+            break;
+        }
+    if (row == nullptr)
+        return LLDP_TLV_RESULT_OK;
 
-// ---- placeholders ----
-// Stand-ins until the codecs above land: each accepts its TLV and stores nothing, and the
-// organizationally specific handler recognises nothing, so every type-127 TLV is counted as
-// unrecognised. Replace each one by its codec in the section above.
+    ctx->flags |= LLDP_TLV_FLAG_RECOGNIZED;
+    TLV_TRACE(table.dispatcher, LLDP_TLV_TYPE_ORG_SPEC, tlv_len(*ctx), row->name);
+    int32_t rc = row->hndlr(LLDP_TLV_PHASE_CHECK, ctx, rec);
+    lldp_tlv_hexdump(ctx);
+    if (rc != LLDP_TLV_RESULT_OK)
+        return rc;
+    rc = row->hndlr(LLDP_TLV_PHASE_STORE, ctx, rec);
+    if (table.med && rc == LLDP_TLV_RESULT_OK)
+        ctx->flags |= LLDP_TLV_FLAG_MED;
+    return rc;
+}
 
-int32_t lldp_tlv_orgSpec_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_dot1_tlv_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_dot3_tlv_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tia_tlv_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_nalvo_tlv_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_dot1_tlv_portVlanId_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_dot1_tlv_vlanName_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_dot3_tlv_macPhy_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_dot3_tlv_powerViaMdi_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_dot3_tlv_linkAgg_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_dot3_tlv_maxFrameSize_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tia_tlv_mediaCapa_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tia_tlv_networkPolicy_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tia_tlv_location_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tia_tlv_extPowerViaMdi_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tia_tlv_hardwareRev_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tia_tlv_firmwareRev_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tia_tlv_softwareRev_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tia_tlv_serialNum_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tia_tlv_manufacturerName_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tia_tlv_modelName_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
-int32_t lldp_tia_tlv_assetID_hndlr(uint32_t, lldp_tlv_ctx_t*, lldp_remote_entry_t*) { return LLDP_TLV_RESULT_OK; }
+constexpr uint32_t kDot1PvidLen = 6;
+constexpr uint32_t kDot1VlanNameLenMin = 7;
+
+}  // namespace
+
+int32_t lldp_tlv_orgSpec_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    if (phase == LLDP_TLV_PHASE_CHECK) {
+        if (tlv_len(*ctx) < LLDP_ORG_HDR_LEN)
+            return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                              "  Error: Basic Organizationally Specific TLV too short received on %s (%s,%d)\n");
+        return LLDP_TLV_RESULT_OK;
+    }
+    TlvReader r = tlv_info(*ctx);
+    uint32_t oui = 0;
+    if (!r.u24(oui))
+        return LLDP_TLV_RESULT_OK;
+    switch (oui) {
+    case LLDP_OUI_DOT1:
+        return lldp_dot1_tlv_hndlr(phase, ctx, rec);
+    case LLDP_OUI_DOT3:
+        return lldp_dot3_tlv_hndlr(phase, ctx, rec);
+    case LLDP_OUI_TIA:
+        return lldp_tia_tlv_hndlr(phase, ctx, rec);
+    case LLDP_OUI_NALVO:
+        return lldp_nalvo_tlv_hndlr(phase, ctx, rec);
+    default:
+        return LLDP_TLV_RESULT_OK;   // unknown OUI: the walker counts it as unrecognised
+    }
+}
+
+// The dispatchers do their work in the store phase of the type-127 TLV (their check phase
+// accepts): that is where the subtype handler runs its own two phases.
+int32_t lldp_dot1_tlv_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    return org_dispatch(kDot1Table, phase, ctx, rec);
+}
+
+int32_t lldp_dot3_tlv_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    return org_dispatch(kDot3Table, phase, ctx, rec);
+}
+
+int32_t lldp_tia_tlv_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    return org_dispatch(kTiaTable, phase, ctx, rec);
+}
+
+int32_t lldp_nalvo_tlv_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    return org_dispatch(kNalvoTable, phase, ctx, rec);
+}
+
+int32_t lldp_dot1_tlv_portVlanId_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    TlvReader r = tlv_org_info(*ctx);
+    if (phase == LLDP_TLV_PHASE_CHECK) {
+        if (tlv_len(*ctx) != kDot1PvidLen || r.remaining() != 2)
+            return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                              "  Error: IEEE 802.1 Port VLAN ID TLV length mismatch received on %s (%s,%d)\n");
+        return LLDP_TLV_RESULT_OK;
+    }
+    uint16_t pvid = 0;
+    if (r.u16(pvid)) {
+        rec->pvid = pvid;
+        rec->pvid_valid = 1;
+    }
+    return LLDP_TLV_RESULT_OK;
+}
+
+int32_t lldp_dot1_tlv_vlanName_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    const uint32_t len = tlv_len(*ctx);
+    TlvReader r = tlv_org_info(*ctx);
+    uint16_t vid = 0;
+    uint8_t n = 0;
+    if (phase == LLDP_TLV_PHASE_CHECK) {
+        if (len < kDot1VlanNameLenMin)
+            return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                              "  Error: IEEE 802.1 VLAN Name TLV too short received on %s (%s,%d)\n");
+        r.u16(vid);
+        r.u8(n);
+        if (!r.ok() || len != kDot1VlanNameLenMin + n || r.remaining() != n)
+            return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                              "  Error: IEEE 802.1 VLAN Name TLV length mismatch received on %s (%s,%d)\n");
+        return LLDP_TLV_RESULT_OK;
+    }
+    if (!r.u16(vid) || !r.u8(n))
+        return LLDP_TLV_RESULT_OK;
+    char name[LLDP_VLAN_NAME_MAX + 1] = {};
+    const uint8_t kept = n < LLDP_VLAN_NAME_MAX ? n : uint8_t(LLDP_VLAN_NAME_MAX);
+    r.bytes(name, kept);
+    uint32_t rc = lldp_vlanNameTlv_add(&rec->vlan_name, vid, kept, name);
+    if (rc != 0) {
+        // No node for the name: the list stays as it was and the TLV counts as discarded, so
+        // the loss shows in the port's statistics even when no report line can be had either.
+        return TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "IEEE 802.1 VLAN Name %u not stored, out of memory",
+                         unsigned(vid));
+    }
+    rec->vlan_name_num++;
+    return LLDP_TLV_RESULT_OK;
+}
 
 uint32_t lldp_vlanNameTlv_add(lldp_vlan_name_t* head, uint16_t vid, uint8_t len, const char* name)
 {
@@ -707,6 +824,7 @@ uint32_t lldp_vlanNameTlv_add(lldp_vlan_name_t* head, uint16_t vid, uint8_t len,
         node->len = len;
         text_copy(node->name, name, LLDP_VLAN_NAME_MAX);
     };
+    LLDP_LOCK();
     lldp_vlan_name_t* node = head;
     while (node->valid == 1 && node->next != nullptr)
         node = node->next;
@@ -716,9 +834,380 @@ uint32_t lldp_vlanNameTlv_add(lldp_vlan_name_t* head, uint16_t vid, uint8_t len,
     }
     auto* added = static_cast<lldp_vlan_name_t*>(osal_alloc(sizeof(lldp_vlan_name_t)));
     if (added == nullptr)
-        return SYS_ERR_FAILED;  // the list stays as it was; the name is not kept
-    std::memset(added, 0, sizeof *added);
+        return SYS_ERR_FAILED;   // the list is untouched; the caller decides what the loss means
+    std::memset(static_cast<void*>(added), 0, sizeof *added);
     fill(added);
     node->next = added;
     return 0;
 }
+
+// ---- IEEE 802.3 ----
+
+namespace {
+
+constexpr uint32_t kDot3MacPhyLen = 9;
+constexpr uint32_t kDot3PowerBasicLen = 7;
+constexpr uint32_t kDot3PowerExtLen = 12;   // the 802.3at extension; longer TLVs are accepted
+constexpr uint32_t kDot3LinkAggLen = 9;
+constexpr uint32_t kDot3MaxFrameLen = 6;
+
+}  // namespace
+
+int32_t lldp_dot3_tlv_macPhy_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    TlvReader r = tlv_org_info(*ctx);
+    if (phase == LLDP_TLV_PHASE_CHECK) {
+        if (tlv_len(*ctx) != kDot3MacPhyLen || r.remaining() != kDot3MacPhyLen - LLDP_ORG_HDR_LEN)
+            return TLV_DIRECT(
+                LLDP_TLV_RESULT_DISCARD, ctx,
+                "  Error: IEEE 802.3 MAC/PHY Configuration/Status TLV length mismatch received on %s (%s,%d)\n");
+        return LLDP_TLV_RESULT_OK;
+    }
+    lldp_mac_phy_t m{};
+    r.u8(m.autoneg);
+    r.u16(m.pmd_autoneg_cap);
+    r.u16(m.mau_type);
+    if (!r.ok())
+        return LLDP_TLV_RESULT_OK;
+    rec->mac_phy.autoneg = m.autoneg;
+    rec->mac_phy.pmd_autoneg_cap = m.pmd_autoneg_cap;
+    rec->mac_phy.mau_type = m.mau_type;
+    rec->mac_phy.valid = 1;
+    return LLDP_TLV_RESULT_OK;
+}
+
+int32_t lldp_dot3_tlv_powerViaMdi_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    const uint32_t len = tlv_len(*ctx);
+    TlvReader r = tlv_org_info(*ctx);
+    if (phase == LLDP_TLV_PHASE_CHECK) {
+        if ((len == kDot3PowerBasicLen || len >= kDot3PowerExtLen) && r.remaining() == len - LLDP_ORG_HDR_LEN)
+            return LLDP_TLV_RESULT_OK;
+        return TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Power Via MDI TLV length mismatch");
+    }
+    uint8_t support = 0, pair = 0, power_class = 0;
+    r.u8(support);
+    r.u8(pair);
+    r.u8(power_class);
+    if (!r.ok())
+        return LLDP_TLV_RESULT_OK;
+    rec->power.mdi_support = support;
+    rec->power.pse_pair = pair;
+    rec->power.power_class = power_class;
+    rec->power.valid = 1;
+    if (len < kDot3PowerExtLen)
+        return LLDP_TLV_RESULT_OK;   // basic form: the extension fields keep what they held
+    // Octets after the allocated power value (later 802.3 revisions) are not read.
+    uint8_t tsp = 0;
+    uint16_t requested = 0, allocated = 0;
+    r.u8(tsp);
+    r.u16(requested);
+    r.u16(allocated);
+    if (!r.ok())
+        return LLDP_TLV_RESULT_OK;
+    rec->power.ext_valid = 1;
+    rec->power.type_src_prio = tsp;
+    rec->power.pd_requested = requested;
+    rec->power.pse_allocated = allocated;
+    rec->power_src = LLDP_POWER_SRC_DOT3;
+    return LLDP_TLV_RESULT_OK;
+}
+
+int32_t lldp_dot3_tlv_linkAgg_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    TlvReader r = tlv_org_info(*ctx);
+    if (phase == LLDP_TLV_PHASE_CHECK) {
+        if (tlv_len(*ctx) != kDot3LinkAggLen || r.remaining() != kDot3LinkAggLen - LLDP_ORG_HDR_LEN)
+            return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                              "  Error: IEEE 802.3 Link Aggregation TLV length mismatch received on %s (%s,%d)\n");
+        return LLDP_TLV_RESULT_OK;
+    }
+    uint8_t status = 0;
+    uint32_t port_id = 0;
+    if (!r.u8(status) || !r.u32(port_id))
+        return LLDP_TLV_RESULT_OK;
+    rec->link_agg.status = status;
+    rec->link_agg.port_id = port_id;
+    rec->link_agg.valid = 1;
+    return LLDP_TLV_RESULT_OK;
+}
+
+int32_t lldp_dot3_tlv_maxFrameSize_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    TlvReader r = tlv_org_info(*ctx);
+    if (phase == LLDP_TLV_PHASE_CHECK) {
+        if (tlv_len(*ctx) != kDot3MaxFrameLen || r.remaining() != kDot3MaxFrameLen - LLDP_ORG_HDR_LEN)
+            return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                              "  Error: IEEE 802.3 Maximum Frame Size TLV length mismatch received on %s (%s,%d)\n");
+        return LLDP_TLV_RESULT_OK;
+    }
+    uint16_t size = 0;
+    if (!r.u16(size))
+        return LLDP_TLV_RESULT_OK;
+    rec->max_frame.size = size;
+    rec->max_frame.valid = 1;
+    return LLDP_TLV_RESULT_OK;
+}
+
+// ---- LLDP-MED Capabilities and Network Policy ----
+
+namespace {
+
+constexpr uint32_t kMedCapaLen = 7;
+constexpr uint32_t kMedPolicyLen = 8;
+constexpr uint8_t kMedAppTypeMin = 1;
+constexpr uint8_t kMedAppTypeMax = 8;
+constexpr uint8_t kMedAppVoice = 1;
+
+// The VLAN ID of a policy word: 12 bits after the U, T and X flags.
+constexpr uint32_t policy_vid(const uint8_t (&data)[3])
+{
+    return (uint32_t(data[0] & 0x1Fu) << 7) | (uint32_t(data[1]) >> 1);
+}
+static_assert(policy_vid({0x20, 0xC8, 0x00}) == 100 && policy_vid({0x1F, 0xFE, 0x00}) == 4095);
+
+}  // namespace
+
+int32_t lldp_tia_tlv_mediaCapa_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    TlvReader r = tlv_org_info(*ctx);
+    if (phase == LLDP_TLV_PHASE_CHECK) {
+        if (tlv_len(*ctx) != kMedCapaLen || r.remaining() != kMedCapaLen - LLDP_ORG_HDR_LEN)
+            return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                              "  Error: LLDP-MED Capabilities TLV length mismatch received on %s (%s,%d)\n");
+        if (ctx->flags & LLDP_TLV_FLAG_MED)
+            return TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx,
+                             "Out of order (LLDP-MED Capabilities is not first LLDP-MED TLV)");
+        return LLDP_TLV_RESULT_OK;
+    }
+    uint16_t capa = 0;
+    uint8_t device_type = 0;
+    if (!r.u16(capa) || !r.u8(device_type))
+        return LLDP_TLV_RESULT_OK;
+    rec->med_capa.capa = capa;
+    rec->med_capa.device_type = device_type;
+    rec->med_capa.valid = 1;
+    return LLDP_TLV_RESULT_OK;
+}
+
+int32_t lldp_tia_tlv_networkPolicy_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    TlvReader r = tlv_org_info(*ctx);
+    uint8_t app_type = 0;
+    if (phase == LLDP_TLV_PHASE_CHECK) {
+        if (tlv_len(*ctx) != kMedPolicyLen || r.remaining() != kMedPolicyLen - LLDP_ORG_HDR_LEN)
+            return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                              "  Error: LLDP-MED Network Policy TLV length mismatch received on %s (%s,%d)\n");
+        r.u8(app_type);
+        if (app_type >= kMedAppTypeMin && app_type <= kMedAppTypeMax)
+            return LLDP_TLV_RESULT_OK;
+        lldp_port_statistic_inc(ctx->port, LLDP_STAT_RX_TLVS_UNRECOGNIZED);
+        return TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Unknown Application Type %u", unsigned(app_type));
+    }
+    // Read first whatever the outcome; a failed read leaves 0, which marks no voice device.
+    uint32_t voice_state = 0, voice_vid = 0, default_vid = 0;
+    voice_vlan_state_get(&voice_state);
+    rsd_vlan_voiceVid_get(&voice_vid);
+    rsd_vlan_defaultVid_get(&default_vid);
+
+    uint8_t data[3] = {};
+    if (!r.u8(app_type) || !r.bytes(data, sizeof data))
+        return LLDP_TLV_RESULT_OK;
+    lldp_med_remote_policy_t* slot = nullptr;
+    for (auto& p : rec->policy)
+        if (p.valid == 0) {
+            slot = &p;
+            break;
+        }
+    if (slot == nullptr)   // a ninth policy is accepted and not kept
+        return LLDP_TLV_RESULT_OK;
+    slot->app_type = app_type;
+    std::memcpy(slot->data, data, sizeof slot->data);
+    slot->valid = 1;
+
+    const uint32_t vid = policy_vid(data);
+    if (app_type == kMedAppVoice && vid == voice_vid && vid != default_vid && voice_state == 1)
+        rec->voice_device = 1;
+    return LLDP_TLV_RESULT_OK;
+}
+
+// ---- LLDP-MED Location and Extended Power ----
+
+namespace {
+
+constexpr uint32_t kMedLocationLenMin = 5;
+constexpr uint32_t kMedExtPowerLen = 7;
+
+// Per location data format: the shortest TLV accepted and the octets of data kept.
+struct LocationForm {
+    uint8_t format;
+    uint32_t len_min;
+    uint32_t cap;
+};
+constexpr LocationForm kLocationForms[] = {
+    {1, 21, 16},    // coordinate-based LCI
+    {2, 11, 160},   // civic address LCI
+    {3, 15, 25},    // ECS ELIN: one octet of elin always stays 0 after the digits
+};
+static_assert(sizeof(lldp_remote_location_t::coord) >= 16);
+static_assert(sizeof(lldp_remote_location_t::civic) >= 160);
+static_assert(sizeof(lldp_remote_location_t::elin) > 25);
+
+const LocationForm* location_form(uint8_t format)
+{
+    for (const auto& f : kLocationForms)
+        if (f.format == format)
+            return &f;
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t lldp_tia_tlv_location_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    const uint32_t len = tlv_len(*ctx);
+    TlvReader r = tlv_org_info(*ctx);
+    if (phase == LLDP_TLV_PHASE_CHECK) {
+        uint8_t format = 0;
+        if (len < kMedLocationLenMin || !r.u8(format))
+            return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                              "  Error: LLDP-MED Location Identification TLV too short received on %s (%s,%d)\n");
+        const LocationForm* form = location_form(format);
+        if (form == nullptr) {
+            lldp_port_statistic_inc(ctx->port, LLDP_STAT_RX_TLVS_UNRECOGNIZED);
+            return TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Unknown Location Data Format %u", unsigned(format));
+        }
+        if (len < form->len_min)
+            return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                              "  Error: LLDP-MED Location Identification TLV too short received on %s (%s,%d)\n");
+        return LLDP_TLV_RESULT_OK;
+    }
+    uint8_t format = 0;
+    if (!r.u8(format))
+        return LLDP_TLV_RESULT_OK;
+    const LocationForm* form = location_form(format);
+    if (form == nullptr)
+        return LLDP_TLV_RESULT_OK;
+    const size_t n = r.remaining() < form->cap ? r.remaining() : form->cap;
+    lldp_remote_location_t& loc = rec->location;
+    switch (format) {
+    case 1:
+        r.bytes(loc.coord, n);
+        loc.coord_len = uint8_t(n);
+        break;
+    case 2:
+        r.bytes(loc.civic, n);
+        loc.civic_len = uint16_t(n);
+        break;
+    default:
+        r.bytes(loc.elin, n);
+        loc.elin_len = uint16_t(n);
+        break;
+    }
+    loc.valid = 1;
+    return LLDP_TLV_RESULT_OK;
+}
+
+int32_t lldp_tia_tlv_extPowerViaMdi_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    TlvReader r = tlv_org_info(*ctx);
+    if (phase == LLDP_TLV_PHASE_CHECK) {
+        if (tlv_len(*ctx) != kMedExtPowerLen || r.remaining() != kMedExtPowerLen - LLDP_ORG_HDR_LEN)
+            return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
+                              "  Error: LLDP-MED Extended Power-Via-MDI TLV length mismatch received on %s (%s,%d)\n");
+        return LLDP_TLV_RESULT_OK;
+    }
+    uint8_t info = 0;
+    uint16_t value = 0;
+    if (!r.u8(info) || !r.u16(value))
+        return LLDP_TLV_RESULT_OK;
+    rec->ext_power.info = info;
+    rec->ext_power.value = value;
+    rec->ext_power.valid = 1;
+    rec->power_src = LLDP_POWER_SRC_MED;
+    return LLDP_TLV_RESULT_OK;
+}
+
+// ---- LLDP-MED Inventory ----
+
+namespace {
+
+// What tells the seven inventory codecs apart; the checks and the storing are shared.
+struct InventoryForm {
+    uint8_t subtype;
+    uint8_t slot;            // index into med_inventory: subtype - 5
+    const char* duplicate;   // wrapped report text of a second TLV of the subtype
+};
+
+constexpr InventoryForm kInventoryForms[LLDP_MED_INVENTORY_NUM] = {
+    {5, 0, "More than one Hardware Revision TLV"},
+    {6, 1, "More than one Firmware Revision TLV"},
+    {7, 2, "More than one Software Revision TLV"},
+    {8, 3, "More than one Serial Number TLV"},
+    {9, 4, "More than one Manufacturer Name TLV"},
+    {10, 5, "More than one Model Name TLV"},
+    {11, 6, "More than one Asset ID TLV"},
+};
+
+constexpr bool inventory_forms_ok()
+{
+    for (size_t i = 0; i < std::size(kInventoryForms); ++i)
+        if (kInventoryForms[i].slot != i || kInventoryForms[i].subtype != i + 5)
+            return false;
+    return true;
+}
+static_assert(inventory_forms_ok(), "inventory slot = subtype - 5");
+
+int32_t inventory_hndlr(const InventoryForm& form, uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    lldp_med_inventory_t& slot = rec->med_inventory[form.slot];
+    if (phase == LLDP_TLV_PHASE_CHECK) {
+        // A second string of one kind leaves no way to tell which is true: the LLDPDU is bad.
+        if (slot.valid == 1)
+            return TLV_ERROR(LLDP_TLV_RESULT_FAILED, ctx, "%s", form.duplicate);
+        return LLDP_TLV_RESULT_OK;
+    }
+    TlvReader r = tlv_org_info(*ctx);
+    text_put(slot.value, sizeof slot.value, r.current(), r.remaining());
+    slot.valid = 1;
+    return LLDP_TLV_RESULT_OK;
+}
+static_assert(sizeof(lldp_med_inventory_t::value) == LLDP_MED_INVENTORY_MAX + 1);
+
+}  // namespace
+
+int32_t lldp_tia_tlv_hardwareRev_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    return inventory_hndlr(kInventoryForms[0], phase, ctx, rec);
+}
+
+int32_t lldp_tia_tlv_firmwareRev_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    return inventory_hndlr(kInventoryForms[1], phase, ctx, rec);
+}
+
+int32_t lldp_tia_tlv_softwareRev_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    return inventory_hndlr(kInventoryForms[2], phase, ctx, rec);
+}
+
+int32_t lldp_tia_tlv_serialNum_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    return inventory_hndlr(kInventoryForms[3], phase, ctx, rec);
+}
+
+int32_t lldp_tia_tlv_manufacturerName_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    return inventory_hndlr(kInventoryForms[4], phase, ctx, rec);
+}
+
+int32_t lldp_tia_tlv_modelName_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    return inventory_hndlr(kInventoryForms[5], phase, ctx, rec);
+}
+
+int32_t lldp_tia_tlv_assetID_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    return inventory_hndlr(kInventoryForms[6], phase, ctx, rec);
+}
+

@@ -38,10 +38,15 @@ void tlv_separator();
 // Wrapped report: "  Error: <text> received on <port> (<file>,<line>)"; evaluates to code.
 #define TLV_ERROR(code, ctx, ...) tlv_error_at((code), (ctx), __func__, LLDP_FILE_BASE, __LINE__, __VA_ARGS__)
 
+// One line routed like tlv_line, formatted once (a trace line is written for every TLV walked,
+// so it should cost no second formatting pass).
+#define TLV_LINE(func, fmt, ...)                                          \
+    (lldp_tlv_dump_ret() != 0 ? printk(fmt, __VA_ARGS__)                  \
+                              : sys_dbg(5, -1, (func), __LINE__, fmt, __VA_ARGS__))
+
 // Direct report: the format is a whole line ending in "received on %s (%s,%d)\n"; evaluates to
 // code.
-#define TLV_DIRECT(code, ctx, fmt) \
-    (tlv_line(__func__, __LINE__, fmt, tlv_port_name(ctx).text, LLDP_FILE_BASE, __LINE__), int32_t(code))
+#define TLV_DIRECT(code, ctx, fmt) (TLV_LINE(__func__, fmt, tlv_port_name(ctx).text, LLDP_FILE_BASE, __LINE__), int32_t(code))
 
 // Trace line of a TLV: "Type %d Length %u (%s)\n"; func names the dispatcher that traces.
-#define TLV_TRACE(func, type, len, name) tlv_line((func), __LINE__, "Type %d Length %u (%s)\n", int(type), unsigned(len), (name))
+#define TLV_TRACE(func, type, len, name) TLV_LINE((func), "Type %d Length %u (%s)\n", int(type), unsigned(len), (name))
