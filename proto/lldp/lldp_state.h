@@ -10,6 +10,8 @@
 #include <type_traits>
 
 #include "platform/platform.h"
+// First, so that the operations exported to other modules get their C linkage everywhere.
+#include "include/l2g_lldp.h"
 
 constexpr uint32_t LLDP_PORT_SLOTS = 72;   // the largest switch served
 constexpr uint32_t LLDP_TRUNK_PORTS = 8;   // the last eight logical ports are trunks
