@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -774,6 +775,34 @@ TEST_F(RemoteView, TextsWithoutNulStayWithinTheirFields)
     EXPECT_EQ(field_text(d->vlan_names), "4094(" + std::string(33, 'v') + ")");
     EXPECT_EQ(field_text(d->power_class_str), "class254");
     EXPECT_EQ(field_text(d->mgmt_addr_str), "eeee:eeee:eeee:eeee:eeee:eeee:eeee:eeee");
+}
+
+// Whatever octets a record holds, every text stays within its field (run under AddressSanitizer
+// this also proves that nothing is read or written beyond the record and the view).
+TEST_F(RemoteView, RandomRecordsGiveTerminatedTexts)
+{
+    std::mt19937 rng(20261222);
+    auto d = view();
+    for (int round = 0; round < 300; ++round) {
+        {
+            LLDP_LOCK();
+            lldp_remote_entry_t& r = lldp_db[11];
+            lldp_vlanNameTlv_free(&r.vlan_name);
+            auto* b = reinterpret_cast<uint8_t*>(&r);
+            for (size_t i = 0; i < sizeof r; ++i)
+                b[i] = uint8_t(rng());
+            r.vlan_name.next = nullptr;
+            r.chassis_id.type |= 1;
+            if (round % 2)
+                r.mgmt_addr[round % 4 / 2].subtype = uint8_t(1 + round % 4 / 2);
+        }
+        ASSERT_EQ(lldp_portRemoteEntryInfo_get(11, 0, d.get()), 0u);
+        SCOPED_TRACE(round);
+        expect_all_terminated(*d);
+        EXPECT_LE(field_text(d->vlan_names).size(), 508u);
+    }
+    LLDP_LOCK();
+    std::memset(static_cast<void*>(&lldp_db[11]), 0, sizeof lldp_db[11]);
 }
 
 TEST_F(RemoteView, DescriptionOf511CharactersIsKeptWhole)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 #include "proto/lldp/proto_lldp.h"
@@ -487,6 +488,32 @@ TEST_F(MedRemoteView, NeighborLocation)
     EXPECT_EQ(d->tlv_present, 0x04);
     EXPECT_EQ(d->elin_valid, 1);
     EXPECT_EQ(field_text(d->elin_str), hex_colon(r.location.elin, 25));
+}
+
+TEST_F(MedRemoteView, RandomRecordsGiveTerminatedTexts)
+{
+    std::mt19937 rng(1057);
+    auto d = med_view();
+    for (int round = 0; round < 300; ++round) {
+        {
+            LLDP_LOCK();
+            lldp_remote_entry_t& r = lldp_db[11];
+            lldp_vlanNameTlv_free(&r.vlan_name);
+            auto* b = reinterpret_cast<uint8_t*>(&r);
+            for (size_t i = 0; i < sizeof r; ++i)
+                b[i] = uint8_t(rng());
+            r.vlan_name.next = nullptr;
+            r.chassis_id.type |= 1;
+        }
+        ASSERT_EQ(lldp_portMedRemoteEntryInfo_get(11, 0, d.get()), 0u);
+        SCOPED_TRACE(round);
+        expect_all_terminated(*d);
+        EXPECT_LE(field_text(d->coord_str).size(), 47u);
+        EXPECT_LE(field_text(d->civic_str).size(), 479u);
+        EXPECT_LE(field_text(d->elin_str).size(), 74u);
+    }
+    LLDP_LOCK();
+    std::memset(static_cast<void*>(&lldp_db[11]), 0, sizeof lldp_db[11]);
 }
 
 // ---------------------------------------------------------------------------------------------
