@@ -157,12 +157,17 @@ int main(int argc, char** argv)
     // The startup configuration is read completely before anything is loaded, so that a bad line
     // stops the daemon before it sends a frame.
     const uint32_t nports = backend.logic_port_num();
+    std::vector<std::string> port_names;
+    for (uint32_t p = 0; p < nports; ++p) {
+        char name[33] = {};
+        backend.port_lport_to_ustr(p, 0, name);
+        port_names.push_back(name);
+    }
     std::vector<l2g::StartupRequest> startup;
     std::string startup_name = opt.have_config ? opt.config_file : "built-in configuration";
     bool parsed = opt.have_config
-                      ? l2g::load_startup_file(opt.config_file, nports, startup, err)
-                      : l2g::parse_startup_text(l2g::default_startup_text(nports - l2g::kTrunkSlots), startup_name,
-                                                nports, startup, err);
+                      ? l2g::load_startup_file(opt.config_file, port_names, startup, err)
+                      : l2g::parse_startup_text(l2g::default_startup_text(), startup_name, port_names, startup, err);
     if (!parsed)
         return fail(err);
 

@@ -15,18 +15,15 @@ struct StartupRequest {
     mgmt::Block block{};
 };
 
-// Turns one command line into the multiplexer requests it stands for (none for a blank or
-// comment line). `ports` is the number of logical ports. False with a message for a bad line.
-bool parse_command_line(const std::string& line, uint32_t ports, std::vector<mgmt::ConfigCommand>& out,
-                        std::string& err);
-
-// Parses a whole file's text; errors read "PATH:LINE: message".
-bool parse_startup_text(const std::string& text, const std::string& path, uint32_t ports,
+// Parses a whole file's text with the command language of l2g-lldpctl; `port_names` are the
+// user-facing names of the logical ports, index = port. Errors read "PATH:LINE: message".
+bool parse_startup_text(const std::string& text, const std::string& path, const std::vector<std::string>& port_names,
                         std::vector<StartupRequest>& out, std::string& err);
-bool load_startup_file(const std::string& path, uint32_t ports, std::vector<StartupRequest>& out, std::string& err);
+bool load_startup_file(const std::string& path, const std::vector<std::string>& port_names,
+                       std::vector<StartupRequest>& out, std::string& err);
 
 // The configuration used without --config: the agent on, and every non-trunk port sending and
 // receiving with the basic TLVs, MAC/PHY, link aggregation, maximum frame size and PVID.
-std::string default_startup_text(uint32_t nontrunk_ports);
+std::string default_startup_text();
 
 }  // namespace l2g

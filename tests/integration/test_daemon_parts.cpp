@@ -6,7 +6,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 
 #include "daemon/config_record.h"
@@ -132,76 +135,73 @@ T at(const mgmt::Block& b, size_t off)
     return v;
 }
 
-TEST(StartupConfig, RawLinesBuildTheirBlocks)
+const std::vector<std::string> kPortNames = {"ge1", "ge2", "ge3", "trunk1", "trunk2", "trunk3",
+                                             "trunk4", "trunk5", "trunk6", "trunk7", "trunk8"};
+
+TEST(StartupConfig, LinesBecomeRequestsWithTheirLineNumbers)
 {
     std::vector<StartupRequest> out;
     std::string err;
     ASSERT_TRUE(parse_startup_text("# a comment\n\n   \nraw 0x5002 --u8 0=3 --u32 4=0x11\n"
-                                   "raw 20500 --u16 2=65535 --hex 8=00ff7f --str 100=ab#c\r\n",
-                                   "s.conf", 9, out, err))
+                                   "configure port ge2 mode rx\n",
+                                   "s.conf", kPortNames, out, err))
         << err;
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].line, 4u);
     EXPECT_EQ(out[0].code, 0x5002u);
     EXPECT_EQ(out[0].block[0], 3);
     EXPECT_EQ(at<uint32_t>(out[0].block, 4), 0x11u);
-    EXPECT_EQ(out[1].line, 5u);
-    EXPECT_EQ(out[1].code, 20500u);
-    EXPECT_EQ(at<uint16_t>(out[1].block, 2), 65535);
-    EXPECT_EQ(out[1].block[8], 0x00);
-    EXPECT_EQ(out[1].block[9], 0xff);
-    EXPECT_EQ(out[1].block[10], 0x7f);
-    EXPECT_STREQ(reinterpret_cast<const char*>(out[1].block.data() + 100), "ab#c");
     EXPECT_EQ(std::count(out[0].block.begin(), out[0].block.end(), 0), 3844 - 2);
+    // The daemon's own port names reach the parser.
+    EXPECT_EQ(out[1].line, 5u);
+    EXPECT_EQ(out[1].code, uint32_t(SKI_LLDP_PORT_SET));
+    EXPECT_EQ(out[1].block[0], 1);
+    EXPECT_EQ(at<uint32_t>(out[1].block, 4), 1u);
 }
 
-struct BadLine {
-    const char* line;
-    const char* error;
-};
-const BadLine kBadLines[] = {
-    {"frobnicate", "unknown command \"frobnicate\""},
-    {"raw", "raw: a command code is needed (decimal or 0x-prefixed hex)"},
-    {"raw 0x5001 --u8 0=256", "raw: --u8 0=256: value out of range"},
-    {"raw 0x5001 --u32 3842=1", "raw: --u32 3842=1: past the end of the block"},
-    {"raw 0x5001 --u32 3844=1", "raw: --u32 3844=1: OFF=VALUE with OFF below 3844 is needed"},
-    {"raw 0x5001 --u32", "raw: --u32 needs OFF=VALUE"},
-    {"raw 0x5001 --hex 0=abc", "raw: --hex 0=abc: an even number of hex digits within the block is needed"},
-    {"raw 0x5001 --hex 0=zz", "raw: --hex 0=zz: not hex"},
-    {"raw 0x5001 --u64 0=1", "raw: unknown option --u64"},
-    {"raw -1", "raw: a command code is needed (decimal or 0x-prefixed hex)"},
-};
-class StartupConfigErrors : public ::testing::TestWithParam<BadLine> {};
-TEST_P(StartupConfigErrors, NameFileAndLine)
+TEST(StartupConfig, BadLineNamesFileAndLine)
+{
+    const char* bad[] = {"frobnicate", "raw 0x5001 --u8 0=256", "configure port ge9 mode rx", "raw"};
+    for (const char* line : bad) {
+        std::vector<StartupRequest> out;
+        std::string err;
+        EXPECT_FALSE(parse_startup_text(std::string("raw 0x5201\n") + line + "\n", "s.conf", kPortNames, out, err));
+        EXPECT_EQ(err.rfind("s.conf:2: ", 0), 0u) << line << ": " << err;
+    }
+}
+
+TEST(StartupConfig, MissingFileIsAnError)
 {
     std::vector<StartupRequest> out;
     std::string err;
-    EXPECT_FALSE(parse_startup_text(std::string("raw 0x5201\n") + GetParam().line + "\n", "s.conf", 9, out, err));
-    EXPECT_EQ(err, std::string("s.conf:2: ") + GetParam().error);
+    EXPECT_FALSE(load_startup_file("/nonexistent/startup.conf", kPortNames, out, err));
+    EXPECT_EQ(err, "/nonexistent/startup.conf: cannot be read");
 }
-INSTANTIATE_TEST_SUITE_P(Cases, StartupConfigErrors, ::testing::ValuesIn(kBadLines));
 
 TEST(StartupConfig, DefaultEnablesEveryNonTrunkPort)
 {
     std::vector<StartupRequest> out;
     std::string err;
-    ASSERT_TRUE(parse_startup_text(default_startup_text(3), "builtin", 11, out, err)) << err;
-    ASSERT_EQ(out.size(), 3u * 3 + 1);
-    for (uint32_t p = 0; p < 3; ++p) {
-        const auto& mode = out[3 * p];
-        EXPECT_EQ(mode.code, uint32_t(SKI_LLDP_PORT_SET));
-        EXPECT_EQ(mode.block[0], 3);
-        EXPECT_EQ(at<uint32_t>(mode.block, 4), p);
-        const auto& sel = out[3 * p + 1];
-        EXPECT_EQ(sel.code, uint32_t(SKI_LLDP_PORT_TLV_SEL_SET));
-        EXPECT_EQ(at<uint32_t>(sel.block, 0), p);
-        for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(sel.block[4 + i], 1) << "TLV selection octet " << i;
-        const auto& pvid = out[3 * p + 2];
-        EXPECT_EQ(pvid.code, uint32_t(SKI_LLDP_PORT_TLV_PVID_ENABLE_SET));
-        EXPECT_EQ(at<uint32_t>(pvid.block, 4), 1u);
+    ASSERT_TRUE(parse_startup_text(default_startup_text(), "builtin", kPortNames, out, err)) << err;
+    std::map<uint32_t, std::set<uint32_t>> ports_by_code;
+    for (const auto& r : out) {
+        uint32_t port = r.code == SKI_LLDP_PORT_SET ? at<uint32_t>(r.block, 4) : at<uint32_t>(r.block, 0);
+        if (r.code == SKI_LLDP_PORT_SET) {
+            EXPECT_EQ(r.block[0], 3) << "mode of port " << port;
+        } else if (r.code == SKI_LLDP_PORT_TLV_SEL_SET) {
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(r.block[4 + i], 1) << "TLV selection octet " << i << " of port " << port;
+        } else if (r.code == SKI_LLDP_PORT_TLV_PVID_ENABLE_SET) {
+            EXPECT_EQ(at<uint32_t>(r.block, 4), 1u);
+        }
+        ports_by_code[r.code].insert(port);
     }
-    EXPECT_EQ(out.back().code, uint32_t(SKI_LLDP_ENABLE_SET));
+    const std::set<uint32_t> nontrunk = {0, 1, 2};
+    EXPECT_EQ(ports_by_code[SKI_LLDP_PORT_SET], nontrunk);
+    EXPECT_EQ(ports_by_code[SKI_LLDP_PORT_TLV_SEL_SET], nontrunk);
+    EXPECT_EQ(ports_by_code[SKI_LLDP_PORT_TLV_PVID_ENABLE_SET], nontrunk);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().code, uint32_t(SKI_LLDP_ENABLE_SET)) << "the agent goes on last";
     EXPECT_EQ(at<uint32_t>(out.back().block, 0), 1u);
 }
 
