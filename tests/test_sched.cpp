@@ -100,6 +100,18 @@ TEST_F(Sched, MedFastStartAfterTheReinitDelay)
     EXPECT_EQ(find_all(tlvs(f[0].octets), 127, kMed, 1).size(), 1u) << "LLDP-MED capabilities sent";
 }
 
+TEST_F(Sched, FastStartFromTheLinkEvents)
+{
+    transmitting(0);
+    locked([&] {
+        lldp_med_fast_repeat_count = 4;
+        entry(0).med_enable = 1;
+    });
+    ASSERT_EQ(sim_.link_event(0, false), 0);
+    ASSERT_EQ(sim_.link_event(0, true), 0);
+    EXPECT_EQ(keys(run(0, 40)), (std::vector<uint32_t>{3, 4, 5, 6, 36}));
+}
+
 TEST_F(Sched, DueMirrorDestinationSendsNothingButIsRearmed)
 {
     transmitting(0);
