@@ -46,7 +46,8 @@ const Cmd kCmds[] = {
     {SKI_LLDP_MED_INVENTORY_SET,
      [](ski_lldp_param_t& p, uint32_t r) {
          put32(p, 0, 5 + r % 7);
-         std::memcpy(p.octets + 4, (r & 1) ? "rev-a" : "revision-b", 11);
+         const char* s = (r & 1) ? "rev-a" : "revision-b";
+         std::memcpy(p.octets + 4, s, std::strlen(s) + 1);
      },
      true},
     {SKI_LLDP_PORT_SET,
