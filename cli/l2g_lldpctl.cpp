@@ -1,0 +1,75 @@
+// l2g-lldpctl: shows and changes the configuration of l2g-lldpd's LLDP agent.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cmdlang.h"
+#include "cli/ctl.h"
+#include "daemon/mgmt_proto.h"
+
+namespace {
+
+bool format_of(const std::string& s, l2g::ctl::Format& f)
+{
+    if (s == "text" || s == "plain")
+        f = l2g::ctl::Format::kText;
+    else if (s == "json")
+        f = l2g::ctl::Format::kJson;
+    else if (s == "keyvalue" || s == "kv")
+        f = l2g::ctl::Format::kKeyValue;
+    else
+        return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Show and change the configuration of the l2g-lldpd LLDP agent.", "l2g-lldpctl"};
+    std::string socket_path = l2g::mgmt::kDefaultSocketPath;
+    std::string format_name = "text";
+    app.add_option("-s,--socket", socket_path, "the daemon's management socket")->capture_default_str();
+    app.add_option("-f,--format", format_name, "output form: text, json or keyvalue")->capture_default_str();
+    app.set_version_flag("--version", "l2g-lldpctl 0.1.0");
+    app.prefix_command();
+    app.footer("\n" + l2g::cmdlang::overview());
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : l2g::ctl::kExitUsage;
+    }
+    std::vector<std::string> words = app.remaining();
+    // The output form may also follow a show or watch command, where no word can be a text.
+    if (!words.empty() && (words[0] == "show" || words[0] == "watch")) {
+        for (size_t k = 1; k < words.size();) {
+            const std::string& w = words[k];
+            if ((w == "-f" || w == "--format") && k + 1 < words.size()) {
+                format_name = words[k + 1];
+                words.erase(words.begin() + long(k), words.begin() + long(k) + 2);
+            } else if (w.rfind("--format=", 0) == 0) {
+                format_name = w.substr(9);
+                words.erase(words.begin() + long(k));
+            } else {
+                ++k;
+            }
+        }
+    }
+    l2g::ctl::Format format;
+    if (!format_of(format_name, format)) {
+        std::cerr << "l2g-lldpctl: \"" << format_name << "\": the output form is text, json or keyvalue\n";
+        return l2g::ctl::kExitUsage;
+    }
+    if (words.empty()) {
+        std::cerr << app.help();
+        return l2g::ctl::kExitUsage;
+    }
+    auto transport = l2g::ctl::make_socket_transport(socket_path);
+    l2g::ctl::Ctl ctl(*transport, format, std::cout, std::cerr);
+    l2g::ctl::install_stop_handlers();
+    const int rc = ctl.run(words);
+    std::cout.flush();
+    return rc;
+}

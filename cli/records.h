@@ -1,0 +1,43 @@
+// The agent's fixed records as JSON values whose keys are the records' field names. Text fields
+// are read only within their fixed size, whether or not they hold a NUL.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "proto/lldp/lldp_db.h"
+#include "proto/lldp/lldp_overload.h"
+#include "proto/lldp/lldp_state.h"
+#include "proto/lldp/lldp_view.h"
+#include "proto/lldp/lldp_view_med.h"
+
+namespace l2g::ctl {
+
+using Json = nlohmann::ordered_json;
+
+Json entry_json(const display_entry_t& d);
+Json med_json(const display_med_entry_t& d);
+// Counters; per-port rows for the logical ports listed, named by `names`.
+Json table_counters_json(const lldp_statistic_t& s);
+Json port_counters_json(const lldp_port_statistic_t& s);
+Json port_entry_json(const lldp_port_entry_t& e);
+Json policy_json(const lldp_med_policy_t& p);
+Json location_json(const lldp_med_location_t& l);
+Json overload_json(const lldp_tlv_overload_t& o);
+
+// A fixed-size text field up to its first NUL or its end.
+template <size_t N>
+std::string field_text(const char (&f)[N])
+{
+    size_t n = 0;
+    while (n < N && f[n] != '\0')
+        ++n;
+    return std::string(f, n);
+}
+std::string hex_text(const uint8_t* p, size_t n, const char* sep = "");
+
+// True when a neighbor view holds a neighbor (an unused slot gives an all-zero view).
+bool entry_present(const display_entry_t& d);
+
+}  // namespace l2g::ctl

@@ -1,0 +1,72 @@
+#include "cli/transport.h"
+
+#include <cstring>
+
+#include "daemon/mgmt_client.h"
+
+namespace l2g::ctl {
+
+namespace {
+
+class SocketTransport final : public Transport {
+public:
+    explicit SocketTransport(std::string path) : path_(std::move(path)) {}
+
+    bool command(uint32_t code, const Block& in, int32_t& result, Block& out) override
+    {
+        if (!connect())
+            return false;
+        mgmt::CommandResult r;
+        if (!client_.command(code, in, r))
+            return fail();
+        result = r.result;
+        if (r.has_block)
+            out = r.block;
+        return true;
+    }
+
+    bool config_record(std::vector<Request>& out) override
+    {
+        if (!connect())
+            return false;
+        std::vector<mgmt::ConfigCommand> rec;
+        if (!client_.config_record(rec))
+            return fail();
+        out.clear();
+        for (const auto& c : rec)
+            out.push_back(Request{c.code, c.block});
+        return true;
+    }
+
+    std::string error() const override { return error_; }
+
+private:
+    bool connect()
+    {
+        if (connected_)
+            return true;
+        if (!client_.connect(path_))
+            return fail();
+        connected_ = true;
+        return true;
+    }
+    bool fail()
+    {
+        error_ = client_.error();
+        return false;
+    }
+
+    std::string path_;
+    mgmt::Client client_;
+    bool connected_ = false;
+    std::string error_;
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> make_socket_transport(const std::string& path)
+{
+    return std::make_unique<SocketTransport>(path);
+}
+
+}  // namespace l2g::ctl
