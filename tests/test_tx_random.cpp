@@ -165,7 +165,7 @@ TEST_F(RoundTrip, TheNeighborStoresWhatWasSent)
     EXPECT_EQ(r.med_capa.device_type, 4);
     EXPECT_EQ(r.location.valid, 1);
     EXPECT_EQ(r.location.coord_len, 16);
-    EXPECT_EQ(r.location.elin_len, 10);
+    EXPECT_EQ(+r.location.elin_len, 10);   // a packed field: compared by value
     EXPECT_EQ(0, std::memcmp(r.location.elin, "4085551234", 10));
     EXPECT_EQ(r.policy[0].valid, 1);
     EXPECT_EQ(r.policy[0].app_type, 1);
