@@ -688,3 +688,37 @@ INSTANTIATE_TEST_SUITE_P(Config, Location, ::testing::ValuesIn(kLocations),
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// With the agent running: a setter with a change event makes the port send at the next pass; a
+// setter without one leaves the change to the next periodic LLDPDU.
+class ConfigLoaded : public SimFixture {};
+
+TEST_F(ConfigLoaded, OnlySettersWithAnEventMakeThePortSendAtOnce)
+{
+    ASSERT_EQ(load(), 0);
+    ASSERT_EQ(lldp_enable_set(1), 0u);
+    ASSERT_EQ(lldp_port_set(4, LLDP_PORT_MODE_TX), 0u);
+    ASSERT_EQ(lldp_portMedEnable_set(4, 1), 0u);
+    ASSERT_EQ(lldp_portMedTlvSel_set(4, lldp_med_tlv_sel_t{1, 0, 0, 0}), 0u);
+    sim_.link_event(4, true);
+    ASSERT_TRUE(sim_.advance_seconds(5));
+    ASSERT_FALSE(sim_.sent_on(4).empty());
+
+    sim_.clear_records();
+    lldp_med_policy_t p{};
+    p.valid = 1;
+    p.app_type = 1;
+    p.vlan_id = 20;
+    ASSERT_EQ(lldp_medNetworkPolicy_set(0, p), 0u);
+    ASSERT_TRUE(sim_.advance_seconds(3));
+    EXPECT_TRUE(sim_.sent_on(4).empty()) << "a policy change alone triggered an LLDPDU";
+
+    ASSERT_EQ(lldp_portMedNetworkPolicyBind_set(4, 0x1), 0u);
+    ASSERT_TRUE(sim_.advance_seconds(1));
+    EXPECT_EQ(sim_.sent_on(4).size(), 1u) << "binding the policy did not send at once";
+    EXPECT_TRUE(sim_.sent_on(5).empty());
+}
+
+}  // namespace
