@@ -440,6 +440,20 @@ TEST_F(DbTest, NeighborAgesOutAfterItsTimeToLive)
     EXPECT_EQ(sim_.syslog().size(), 1u);
 }
 
+TEST_F(DbTest, RunningAgentAgesANeighborOnItsTimerThread)
+{
+    ASSERT_EQ(load(), 0);
+    enable_rx(kPort);
+    sim_.inject(kPort, Frame().mandatory(5).end().build());
+    ASSERT_TRUE(sim_.advance_seconds(5));
+    EXPECT_EQ(neighbor(kPort).chassis_id.type, 1);
+    ASSERT_TRUE(sim_.advance_seconds(1));
+    EXPECT_EQ(neighbor(kPort).chassis_id.type, 0);
+    EXPECT_EQ(stats().rem_tables_ageouts, 1u);
+    ASSERT_EQ(sim_.syslog().size(), 1u);
+    EXPECT_EQ(sim_.syslog()[0].text, "LLDP TTL expire and clear neighbor entry port 3 idx 0");
+}
+
 TEST_F(DbTest, ClearedNeighborGoesAtTheNextTickWithoutAnAgeOut)
 {
     rx(Frame().mandatory(120).end().build());
