@@ -4,7 +4,11 @@
 //   using namespace fb;
 //   auto frame = Frame().mandatory(120).add(tlv(5, "core-1")).end().build();
 //   auto pdu = hex("0207 04 001122334455  0403 05 6c31  0602 0078  0000");
-//   rx(sim, 3, Frame().pdu(pdu).build());         // straight into lldp_pkt_rx on port 3
+//   enable_rx(3);
+//   rx(3, Frame().pdu(pdu).build());              // straight into lldp_pkt_rx on port 3
+//   rx(3, Frame().tag(10).pdu(pdu).build(), {1, 0, 10});   // tagged: the descriptor flags it
+//
+// RxFixture (below) is SimFixture with the agent enabled and port 3, named "GE4", receiving.
 //
 // Linking this support file also registers a fixture reset that empties the neighbor table
 // (releasing its VLAN-name nodes), the statistics and the table change time around every test.
