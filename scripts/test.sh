@@ -49,19 +49,20 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-build_and_test() {   # label, dir, sanitizer, runner prefix...
-    local label=$1 dir=$2 san=$3
-    shift 3
-    if step "$label: configure" cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+build_and_test() {   # label, dir, build type, sanitizer, runner prefix...
+    local label=$1 dir=$2 type=$3 san=$4
+    shift 4
+    if step "$label: configure" cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
         -DL2G_SANITIZE="$san" &&
         step "$label: build" ninja -C "$dir" -j"$JOBS"; then
         step "$label: tests" "$@" ctest --test-dir "$dir" --output-on-failure -j"$JOBS" --timeout 300
     fi
 }
 
-build_and_test "plain" "$ROOT/build" ""
-build_and_test "asan+ubsan" "$ROOT/build-asan" "address,undefined"
-build_and_test "tsan" "$ROOT/build-tsan" "thread" "${notaslr[@]}"
+# The sanitized trees use the Debug type, which CMakeLists.txt sets to quick-to-compile flags.
+build_and_test "plain" "$ROOT/build" RelWithDebInfo ""
+build_and_test "asan+ubsan" "$ROOT/build-asan" Debug "address,undefined"
+build_and_test "tsan" "$ROOT/build-tsan" Debug "thread" "${notaslr[@]}"
 
 export L2G_ROOT="$ROOT" L2G_BUILD="$ROOT/build" L2G_BUILD_ASAN="$ROOT/build-asan" L2G_BUILD_TSAN="$ROOT/build-tsan"
 shopt -s nullglob

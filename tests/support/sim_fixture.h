@@ -67,7 +67,7 @@ protected:
     // waits for the thread's acknowledgement, which needs the clock to run.
     int32_t load_with_clock()
     {
-        int32_t rc = sim_.run_with_clock([this] { return init_module_entry(); });
+        int32_t rc = sim_.run_with_clock([] { return init_module_entry(); });
         if (rc == 0)
             loaded_ = true;
         return rc;
@@ -76,7 +76,7 @@ protected:
     // cleanup_module with the clock running until it returns and the threads have ended.
     void unload()
     {
-        sim_.run_with_clock([this] { cleanup_module_entry(); });
+        sim_.run_with_clock([] { cleanup_module_entry(); });
         loaded_ = false;
     }
 
