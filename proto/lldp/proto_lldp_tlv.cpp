@@ -117,11 +117,11 @@ void text_copy(char* dst, const char* src, size_t max)
     dst[k] = '\0';
 }
 
+}  // namespace
+
 // The dump switch: one word read on every report and trace line, so it is an atomic of its own
 // rather than a trip through the state lock.
-std::atomic<uint32_t> g_tlv_dump{0};
-
-}  // namespace
+std::atomic<uint32_t> lldp_tlv_dump{0};
 
 const lldp_tlv_hndlr_entry_t* lldp_tlv_row_find(LldpTlvTable table, uint32_t type)
 {
@@ -144,13 +144,13 @@ const lldp_tlv_hndlr_entry_t* lldp_tlv_row_find(LldpTlvTable table, uint32_t typ
 
 uint32_t lldp_tlv_dump_set(uint32_t value)
 {
-    g_tlv_dump.store(value, std::memory_order_relaxed);
+    lldp_tlv_dump.store(value, std::memory_order_relaxed);
     return 0;
 }
 
 uint32_t lldp_tlv_dump_ret()
 {
-    return g_tlv_dump.load(std::memory_order_relaxed);
+    return lldp_tlv_dump.load(std::memory_order_relaxed);
 }
 
 TlvPortName tlv_port_name(const lldp_tlv_ctx_t* ctx)
