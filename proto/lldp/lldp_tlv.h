@@ -3,6 +3,7 @@
 // codecs live in proto_lldp_tlv.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "proto/lldp/lldp_db.h"
@@ -118,7 +119,8 @@ int32_t lldp_tlv_error(int32_t code, const lldp_tlv_ctx_t* ctx, const char* file
 void lldp_tlv_hexdump(const lldp_tlv_ctx_t* ctx);
 
 // TLV dump switch: non-zero sends error and trace lines to the console; exactly 1 adds hex dumps
-// and separators.
+// and separators. 0 at start; changed only through lldp_tlv_dump_set.
+extern std::atomic<uint32_t> lldp_tlv_dump;
 uint32_t lldp_tlv_dump_set(uint32_t value);
 uint32_t lldp_tlv_dump_ret();
 
