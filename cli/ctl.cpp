@@ -1,6 +1,7 @@
 #include "cli/ctl.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -212,8 +213,12 @@ void med_detail(std::ostream& out, const Json& m)
         const uint64_t v = num(m, "power_value");
         d.line("Power value", std::to_string(v / 10) + "." + std::to_string(v % 10) + " W");
     }
-    for (auto it = m["inventory"].begin(); it != m["inventory"].end(); ++it)
-        d.line("Inventory " + it.key(), it->get<std::string>());
+    for (auto it = m["inventory"].begin(); it != m["inventory"].end(); ++it) {
+        std::string label = it.key();
+        std::replace(label.begin(), label.end(), '-', ' ');
+        label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+        d.line(label, it->get<std::string>());
+    }
 }
 
 // What a neighbor is, for watch and comparisons: everything but the time left.
@@ -639,22 +644,21 @@ int Ctl::show_port(const std::vector<uint32_t>& list)
             Detail d(out_);
             d.line("Mode", str(e, "mode"));
             d.line("Link", num(e, "link_status") == 1 ? "up" : "down");
-            std::string tlvs;
-            for (size_t k = 0; k < cmdlang::kTlvNames.size(); ++k) {
-                auto it2 = e["tlv_sel"].begin() + static_cast<long>(k);
-                if (it2.value() == 1)
-                    tlvs += (tlvs.empty() ? "" : ",") + std::string(cmdlang::kTlvNames[k]);
-            }
+            // The record's flags in record order, named as the command language names them.
+            auto flags = [](const Json& sel, const auto& names) {
+                std::string s;
+                size_t k = 0;
+                for (auto f = sel.begin(); f != sel.end() && k < names.size(); ++f, ++k)
+                    if (f.value() == 1)
+                        s += (s.empty() ? "" : ",") + std::string(names[k]);
+                return s;
+            };
+            const std::string tlvs = flags(e["tlv_sel"], cmdlang::kTlvNames);
             d.line("TLVs", tlvs.empty() ? "none" : tlvs);
             d.line("PVID TLV", num(e, "tlv_pvid_enable") == 1 ? "on" : "off");
             d.line("VLAN names", str(e, "tlv_vlan_mask").empty() ? "none" : str(e, "tlv_vlan_mask"));
             d.line("LLDP-MED", num(e, "med_enable") == 1 ? "on" : "off");
-            std::string med;
-            for (size_t k = 0; k < cmdlang::kMedTlvNames.size(); ++k) {
-                auto it2 = e["med_tlv_sel"].begin() + static_cast<long>(k);
-                if (it2.value() == 1)
-                    med += (med.empty() ? "" : ",") + std::string(cmdlang::kMedTlvNames[k]);
-            }
+            const std::string med = flags(e["med_tlv_sel"], cmdlang::kMedTlvNames);
             d.line("LLDP-MED TLVs", med.empty() ? "none" : med);
             std::vector<uint32_t> slots;
             for (uint32_t k = 0; k < 32; ++k)
@@ -941,6 +945,7 @@ int Ctl::watch(const std::vector<std::string>& words)
     const uint32_t n = ports().count();
     std::map<uint32_t, Json> known;
     bool first = true;
+    bool moved = false;
     uint32_t last_change = 0;
     if (format_ == Format::kText) {
         out_ << "Watching the neighbors; interrupt to stop.\n";
@@ -953,7 +958,11 @@ int Ctl::watch(const std::vector<std::string>& words)
             return kExitFailed;
         }
         const uint32_t change = u32_at(c, 0);
-        if (first || change != last_change) {
+        // The change time counts hundredths: a change in the same hundredth as the last look
+        // leaves it where it was. So the look after a move is taken whatever the time says.
+        const bool look = first || moved || change != last_change;
+        moved = first || change != last_change;
+        if (look) {
             for (uint32_t p = 0; p < n; ++p) {
                 Block b = port_block(p);
                 if (call(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, b) != 0)

@@ -1,0 +1,640 @@
+// l2g-lldpctl's commands against the real multiplexer on the simulated switch (the transport
+// calls ski_lldp_cmd_mux in-process), and against records built by hand.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cmdlang.h"
+#include "cli/ctl.h"
+#include "proto/lldp/lldp_config.h"
+#include "proto/lldp/lldp_db.h"
+#include "proto/lldp/lldp_state.h"
+#include "ski/ski_lldp.h"
+#include "support/frame_builder.h"
+#include "support/sim_fixture.h"
+
+using namespace l2g;
+using ctl::Block;
+using ctl::Format;
+
+namespace {
+
+// The multiplexer in this process, keeping a record of applied writes as the daemon does.
+class MuxTransport final : public ctl::Transport {
+public:
+    bool command(uint32_t code, const Block& in, int32_t& result, Block& out) override
+    {
+        ++calls;
+        if (down) {
+            return false;
+        }
+        ski_lldp_param_t p{};
+        std::memcpy(p.octets, in.data(), in.size());
+        result = ski_lldp_cmd_mux(code, &p);
+        if (code >= SKI_LLDP_ENABLE_GET)
+            std::memcpy(out.data(), p.octets, out.size());
+        if (code < SKI_LLDP_ENABLE_GET && result == 0)
+            record.push_back({code, in});
+        return true;
+    }
+    bool config_record(std::vector<ctl::Request>& out) override
+    {
+        if (down || !have_record)
+            return false;
+        out = record;
+        return true;
+    }
+    std::string error() const override { return "cannot connect to /run/test.sock: Connection refused"; }
+
+    bool down = false;
+    bool have_record = true;
+    uint32_t calls = 0;
+    std::vector<ctl::Request> record;
+};
+
+class CtlTest : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        for (uint32_t p = 0; p < 20; ++p)
+            sim_.set_port_name(p, "ge" + std::to_string(p + 1));
+        for (uint32_t p = 20; p < 28; ++p)
+            sim_.set_port_name(p, "lag" + std::to_string(p - 19));
+    }
+
+    // Runs one command line; out and err hold what it printed.
+    int run(const std::string& line, Format f = Format::kText)
+    {
+        std::vector<std::string> words;
+        cmdlang::ParseError e;
+        EXPECT_TRUE(cmdlang::split_line(line, words, e)) << line;
+        out_.str("");
+        err_.str("");
+        ctl::Ctl c(mux_, f, out_, err_);
+        if (configure_)
+            configure_(c);
+        return c.run(words);
+    }
+    std::string out() const { return out_.str(); }
+    std::string err() const { return err_.str(); }
+
+    // An LLDPDU from a neighbor on a logical port.
+    void neighbor(uint32_t port, const std::string& name, uint16_t ttl = 120, const std::string& port_id = "eth0")
+    {
+        fb::enable_rx(port);
+        fb::rx(port, fb::Frame().mandatory(ttl, port_id).add(fb::sys_name(name)).add(fb::sys_capa(0x14, 0x04)).end().build());
+    }
+
+    MuxTransport mux_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+    std::function<void(ctl::Ctl&)> configure_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Write commands reach the agent's records at the right places
+// ---------------------------------------------------------------------------------------------
+struct EffectCase {
+    const char* name;
+    const char* line;
+    std::function<bool()> holds;
+};
+
+const EffectCase kEffects[] = {
+    {"agent_on", "configure lldp on", [] { return lldp_enable == 1; }},
+    {"timers", "configure lldp tx-interval 10 hold-multiplier 3 reinit-delay 5 tx-delay 1",
+     [] { return lldp_tx_interval == 10 && lldp_holdtime == 3 && lldp_ttl == 30 && lldp_reinit_delay == 5 && lldp_tx_delay == 1; }},
+    {"disable_action", "configure lldp disable-action flood-untagged", [] { return lldp_disable_action == 2; }},
+    {"mode_by_name", "configure port ge3 mode tx",
+     [] { return lldp_port_entry[2].tx_enable == 1 && lldp_port_entry[2].rx_enable == 0; }},
+    {"mode_range", "configure port 0-1,lag2 mode rxtx",
+     [] {
+         return lldp_port_entry[0].rx_enable == 1 && lldp_port_entry[1].tx_enable == 1 &&
+                lldp_port_entry[21].rx_enable == 1 && lldp_port_entry[2].rx_enable == 0;
+     }},
+    {"mode_all_skips_trunks", "configure port all mode rx",
+     [] { return lldp_port_entry[19].rx_enable == 1 && lldp_port_entry[20].rx_enable == 0; }},
+    {"tlvs", "configure port ge4 tlvs sys-name,max-frame-size pvid-tlv on",
+     [] {
+         const auto& e = lldp_port_entry[3];
+         return e.tlv_sel.sys_name == 1 && e.tlv_sel.max_frame_size == 1 && e.tlv_sel.port_desc == 0 &&
+                e.tlv_sel.mgmt_addr == 0 && e.tlv_pvid_enable == 1;
+     }},
+    {"med", "configure port ge5 med on med-tlvs location,inventory",
+     [] {
+         const auto& e = lldp_port_entry[4];
+         return e.med_enable == 1 && e.med_tlv_sel.location == 1 && e.med_tlv_sel.inventory == 1 &&
+                e.med_tlv_sel.network_policy == 0;
+     }},
+    {"med_globals", "configure med fast-start-count 4 auto-voice-policy on",
+     [] { return lldp_med_fast_repeat_count == 4 && lldp_med_policy_auto == 1; }},
+    {"policy", "configure med policy 2 application streaming-video vlan 300 priority 4 dscp 34 tagged",
+     [] {
+         const auto& p = lldp_med_policy[2];
+         return p.valid == 1 && p.app_type == 7 && p.vlan_id == 300 && p.priority == 4 && p.dscp == 34 && p.tagged == 1;
+     }},
+    {"inventory", "configure med inventory model \"Switch 24\"", [] { return std::string(lldp_med_inventory[10]) == "Switch 24"; }},
+    {"proprietary", "configure proprietary device-mac 00:11:22:33:44:55",
+     [] { return std::string(lldp_nalvo_info[4]) == "00:11:22:33:44:55"; }},
+    {"location", "configure port ge1 location civic US city Austin elin 5125550100",
+     [] {
+         const auto& l = lldp_port_entry[0].med_location;
+         return l.coord_len == 0 && l.civic_len == 4 + 8 && l.civic[0] == 11 && l.civic[4] == 3 &&
+                std::memcmp(l.civic + 6, "Austin", 6) == 0 && l.elin_len == 10 && std::memcmp(l.elin, "5125550100", 10) == 0;
+     }},
+};
+
+class EffectTest : public CtlTest, public ::testing::WithParamInterface<EffectCase> {};
+
+TEST_P(EffectTest, ReachesTheAgent)
+{
+    EXPECT_EQ(run(GetParam().line), ctl::kExitOk) << err();
+    EXPECT_TRUE(GetParam().holds());
+    EXPECT_EQ(err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EffectTest, ::testing::ValuesIn(kEffects),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(CtlTest, VlanNamesAndBindingsThatTheAgentAccepts)
+{
+    sim_.set_vlan_membership(2, 10, 2);
+    sim_.set_vlan_membership(2, 11, 3);
+    ASSERT_EQ(run("configure port ge3 vlan-names 10-11"), ctl::kExitOk) << err();
+    EXPECT_EQ(lldp_port_entry[2].tlv_vlan_mask[0], (1u << 10) | (1u << 11));
+    ASSERT_EQ(run("configure med policy 0 application voice vlan 10"), 0);
+    ASSERT_EQ(run("configure med policy 5 application video-signaling vlan 11"), 0);
+    ASSERT_EQ(run("configure port ge3 med-policies 0,5"), ctl::kExitOk) << err();
+    EXPECT_EQ(lldp_port_entry[2].med_policy_bind, 0x21u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures: status name and a plain sentence, usage errors, no daemon
+// ---------------------------------------------------------------------------------------------
+TEST_F(CtlTest, NotAMemberNamesThePortAndTheVlan)
+{
+    EXPECT_EQ(run("configure port ge3 vlan-names 20"), ctl::kExitFailed);
+    EXPECT_EQ(err(), "error 481 (SYS_ERR_VLAN_NOT_MEMBER): port ge3 is not a member of VLAN 20\n");
+    EXPECT_EQ(lldp_port_entry[2].tlv_vlan_mask[0], 0u);
+    sim_.set_vlan_membership(2, 10, 2);
+    EXPECT_EQ(run("configure port ge3 vlan-names 10,20"), ctl::kExitFailed);
+    EXPECT_EQ(err(), "error 481 (SYS_ERR_VLAN_NOT_MEMBER): port ge3 is not a member of every VLAN of 10,20\n");
+}
+
+TEST_F(CtlTest, PolicyBindingFailuresNameTheSlots)
+{
+    EXPECT_EQ(run("configure port ge2 med-policies 3"), ctl::kExitFailed);
+    EXPECT_EQ(err(), "error 399 (SYS_ERR_MED_POLICY_INVALID): network policy slot 3 holds no policy "
+                     "(configure med policy 3 ... first)\n");
+    ASSERT_EQ(run("configure med policy 1 application voice vlan 10"), 0);
+    ASSERT_EQ(run("configure med policy 4 application voice vlan 20"), 0);
+    EXPECT_EQ(run("configure port ge2 med-policies 1,4"), ctl::kExitFailed);
+    EXPECT_EQ(err(), "error 400 (SYS_ERR_MED_POLICY_APP_DUPLICATE): network policy slots 1 and 4 are both for "
+                     "application voice; a port takes one policy per application\n");
+}
+
+TEST_F(CtlTest, AFailureStopsTheRemainingRequests)
+{
+    // ge1 first, then ge2 fails; ge3 must not be touched.
+    sim_.set_vlan_membership(0, 7, 2);
+    sim_.set_vlan_membership(2, 7, 2);
+    EXPECT_EQ(run("configure port ge1-ge3 vlan-names 7"), ctl::kExitUsage);   // not a range of names
+    EXPECT_EQ(run("configure port ge1,ge2,ge3 vlan-names 7"), ctl::kExitFailed);
+    EXPECT_NE(lldp_port_entry[0].tlv_vlan_mask[0], 0u);
+    EXPECT_EQ(lldp_port_entry[2].tlv_vlan_mask[0], 0u);
+    EXPECT_NE(err().find("port ge2 is not a member of VLAN 7"), std::string::npos) << err();
+}
+
+TEST_F(CtlTest, UsageErrorsNameTheWordAndShowTheHelp)
+{
+    const uint32_t before = mux_.calls;
+    EXPECT_EQ(run("configure lldp tx-interval soon"), ctl::kExitUsage);
+    EXPECT_NE(err().find("\"soon\": not a number from 1 to 32768"), std::string::npos) << err();
+    EXPECT_NE(err().find("usage: configure lldp"), std::string::npos);
+    EXPECT_EQ(mux_.calls, before) << "a bad line sent something";
+    EXPECT_EQ(run("show neigbors"), ctl::kExitUsage);
+    EXPECT_NE(err().find("\"neigbors\": unknown"), std::string::npos) << err();
+    EXPECT_EQ(run("show config ge1"), ctl::kExitUsage);
+    EXPECT_EQ(run("show overload"), ctl::kExitUsage);
+    EXPECT_NE(err().find("usage: show overload PORT..."), std::string::npos) << err();
+    EXPECT_EQ(run("show neighbors ge30"), ctl::kExitUsage);
+    EXPECT_NE(err().find("\"ge30\": no such port"), std::string::npos) << err();
+    EXPECT_EQ(run("watch now"), ctl::kExitUsage);
+}
+
+TEST_F(CtlTest, HelpNeedsNoDaemon)
+{
+    mux_.down = true;
+    EXPECT_EQ(run("show neighbors --help"), ctl::kExitOk);
+    EXPECT_NE(out().find("usage: show neighbors [PORT...] [--detail]"), std::string::npos);
+    EXPECT_EQ(run("help configure port"), ctl::kExitOk);
+    EXPECT_NE(out().find("usage: configure port PORTS"), std::string::npos);
+    EXPECT_EQ(run("raw --help"), ctl::kExitOk);
+    EXPECT_NE(out().find("usage: raw CODE"), std::string::npos);
+    EXPECT_EQ(mux_.calls, 0u);
+}
+
+TEST_F(CtlTest, NoDaemonIsItsOwnExitStatus)
+{
+    mux_.down = true;
+    for (const char* line : {"configure lldp on", "raw 0x5201", "show neighbors", "configure port ge1 mode rx"}) {
+        EXPECT_EQ(run(line), ctl::kExitNoDaemon) << line;
+        EXPECT_EQ(err(), "l2g-lldpctl: cannot connect to /run/test.sock: Connection refused\n") << line;
+        EXPECT_EQ(out(), "") << line;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// raw
+// ---------------------------------------------------------------------------------------------
+TEST_F(CtlTest, RawPrintsTheResultAndForReadsTheBlock)
+{
+    ASSERT_EQ(run("raw 0x5002 --u8 0=3 --u32 4=2"), ctl::kExitOk);
+    EXPECT_EQ(out(), "result 0\n");
+    EXPECT_EQ(lldp_port_entry[2].tx_enable, 1u);
+
+    ASSERT_EQ(run("raw 0x5202 --u32 4=2 --u8 100=0xab"), ctl::kExitOk);
+    const std::string o = out();
+    ASSERT_EQ(o.rfind("result 0\nblock ", 0), 0u) << o;
+    const std::string hex = o.substr(15, o.size() - 16);
+    ASSERT_EQ(hex.size(), 7688u);
+    EXPECT_EQ(hex.substr(0, 10), "0300000002");   // mode 3, then the port as sent
+    EXPECT_EQ(hex.substr(200, 2), "ab");          // octets not written come back as sent
+    EXPECT_EQ(o.back(), '\n');
+}
+
+TEST_F(CtlTest, RawResultsAreSignedAndNotFailures)
+{
+    ASSERT_EQ(run("raw 0x5200"), ctl::kExitOk);
+    EXPECT_EQ(out(), "result -1\n");
+    ASSERT_EQ(run("raw 0x5202 --u32 4=28"), ctl::kExitOk);
+    EXPECT_EQ(out().substr(0, 10), "result 29\n");
+    ASSERT_EQ(run("raw 0x5001 --u32 0=2"), ctl::kExitOk);
+    EXPECT_EQ(out(), "result 19\n");
+    EXPECT_EQ(run("raw 0x5001 --u64 0=2"), ctl::kExitUsage);
+}
+
+// ---------------------------------------------------------------------------------------------
+// show, in the three forms
+// ---------------------------------------------------------------------------------------------
+TEST_F(CtlTest, NeighborsTableJsonAndKeyValue)
+{
+    neighbor(0, "core-1", 120, "Gi0/1");
+    neighbor(6, "access-7", 90, "port 7");
+
+    ASSERT_EQ(run("show neighbors"), ctl::kExitOk) << err();
+    const std::string t = out();
+    EXPECT_NE(t.find("Port"), std::string::npos);
+    EXPECT_NE(t.find("ge1   00:11:22:33:44:55  Gi0/1    core-1"), std::string::npos) << t;
+    EXPECT_NE(t.find("ge7   00:11:22:33:44:55  port 7   access-7"), std::string::npos) << t;
+    EXPECT_NE(t.find("Bridge"), std::string::npos);
+    for (size_t a = 0, b; (b = t.find('\n', a)) != std::string::npos; a = b + 1)
+        EXPECT_LE(b - a, 80u) << t.substr(a, b - a);
+
+    ASSERT_EQ(run("show neighbors", Format::kJson), ctl::kExitOk);
+    auto j = nlohmann::json::parse(out());
+    ASSERT_TRUE(j["neighbors"].contains("ge1"));
+    EXPECT_EQ(j["neighbors"]["ge1"]["sys_name"], "core-1");
+    EXPECT_EQ(j["neighbors"]["ge1"]["chassis_id_str"], "00:11:22:33:44:55");
+    EXPECT_EQ(j["neighbors"]["ge1"]["port_id_str"], "Gi0/1");
+    EXPECT_EQ(j["neighbors"]["ge7"]["ttl"], 90);
+    EXPECT_EQ(j["neighbors"]["ge7"]["sys_capa"], 0x14);
+    EXPECT_EQ(j["neighbors"].size(), 2u);
+
+    ASSERT_EQ(run("show neighbors ge7", Format::kKeyValue), ctl::kExitOk);
+    EXPECT_NE(out().find("neighbors.ge7.sys_name=access-7\n"), std::string::npos) << out();
+    EXPECT_NE(out().find("neighbors.ge7.ttl=90\n"), std::string::npos);
+    EXPECT_EQ(out().find("ge1"), std::string::npos);
+}
+
+TEST_F(CtlTest, NeighborDetailAndEmptyTable)
+{
+    ASSERT_EQ(run("show neighbors"), ctl::kExitOk);
+    EXPECT_EQ(out(), "No neighbors.\n");
+    ASSERT_EQ(run("show neighbors", Format::kJson), ctl::kExitOk);
+    EXPECT_EQ(nlohmann::json::parse(out())["neighbors"].size(), 0u);
+    neighbor(3, "core-1");
+    ASSERT_EQ(run("show neighbors ge4 --detail"), ctl::kExitOk);
+    EXPECT_NE(out().find("Neighbor on ge4\n"), std::string::npos) << out();
+    EXPECT_NE(out().find("  System name:          core-1\n"), std::string::npos) << out();
+    EXPECT_NE(out().find("  Chassis ID:           00:11:22:33:44:55 (MAC address)\n"), std::string::npos) << out();
+}
+
+TEST_F(CtlTest, LocalPortStatisticsConfigOverloadChangeTime)
+{
+    sim_.set_sys_name("edge-9");
+    ASSERT_EQ(run("configure port ge2 mode rxtx tlvs sys-name med on med-tlvs all"), 0) << err();
+
+    ASSERT_EQ(run("show local ge2", Format::kJson), ctl::kExitOk) << err();
+    auto j = nlohmann::json::parse(out());
+    EXPECT_EQ(j["local"]["ge2"]["sys_name"], "edge-9");
+    EXPECT_EQ(j["local"]["ge2"]["port_id_str"], "ge2");
+    EXPECT_EQ(j["local"]["ge2"]["med"]["capa"], 0x2F);
+
+    ASSERT_EQ(run("show port ge2", Format::kJson), ctl::kExitOk);
+    j = nlohmann::json::parse(out());
+    EXPECT_EQ(j["ports"]["ge2"]["mode"], "rxtx");
+    EXPECT_EQ(j["ports"]["ge2"]["tlv_sel"]["sys_name"], 1);
+    EXPECT_EQ(j["ports"]["ge2"]["med_tlv_sel"]["ext_power"], 1);
+    ASSERT_EQ(run("show port ge2"), ctl::kExitOk);
+    EXPECT_NE(out().find("  Mode:                 rxtx\n"), std::string::npos) << out();
+    EXPECT_NE(out().find("  TLVs:                 sys-name\n"), std::string::npos) << out();
+    // Without ports: the twenty non-trunk ports.
+    ASSERT_EQ(run("show port", Format::kJson), ctl::kExitOk);
+    EXPECT_EQ(nlohmann::json::parse(out())["ports"].size(), 20u);
+
+    neighbor(1, "peer");
+    ASSERT_EQ(run("show statistics ge2", Format::kKeyValue), ctl::kExitOk);
+    EXPECT_NE(out().find("statistics.rem_tables_inserts=1\n"), std::string::npos) << out();
+    EXPECT_NE(out().find("statistics.ports.ge2.rx_frames_total=1\n"), std::string::npos) << out();
+
+    ASSERT_EQ(run("show config", Format::kJson), ctl::kExitOk);
+    j = nlohmann::json::parse(out());
+    EXPECT_EQ(j["config"]["lldp_tx_delay"], 2);
+    EXPECT_EQ(j["config"]["lldp_med_policy"].size(), 32u);
+
+    ASSERT_EQ(run("show overload ge2", Format::kJson), ctl::kExitOk);
+    j = nlohmann::json::parse(out());
+    EXPECT_GT(j["overload"]["ge2"]["limit"].get<int>(), 0);
+    EXPECT_EQ(j["overload"]["ge2"]["remain"].get<int>(),
+              j["overload"]["ge2"]["limit"].get<int>() - j["overload"]["ge2"]["total"].get<int>());
+    ASSERT_EQ(run("show overload ge2"), ctl::kExitOk);
+    EXPECT_NE(out().find("Basic TLVs"), std::string::npos);
+
+    ASSERT_EQ(run("show change-time", Format::kJson), ctl::kExitOk);
+    EXPECT_TRUE(nlohmann::json::parse(out()).contains("lldp_remote_table_change_time"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// show running-config: replaying it on a fresh agent gives the same configuration
+// ---------------------------------------------------------------------------------------------
+TEST_F(CtlTest, RunningConfigRecreatesTheConfiguration)
+{
+    sim_.set_vlan_membership(4, 100, 2);
+    const char* lines[] = {
+        "configure lldp tx-interval 10 hold-multiplier 3 tx-delay 1 disable-action flood",
+        "configure med fast-start-count 3",
+        "configure med policy 0 application voice vlan 100 priority 5 dscp 46 tagged",
+        "configure med policy 9 application guest-voice vlan 0",
+        "configure med inventory serial-number \"SN 001\"",
+        "configure proprietary url-prefix http://",
+        "configure port ge1,ge5 mode rxtx tlvs basic pvid-tlv on",
+        "configure port ge5 vlan-names 100 med on med-tlvs network-policy,location med-policies 0,9",
+        "configure port ge5 location civic US city \"San Jose\" elin 4085550100",
+        "configure port lag1 mode tx",
+        "configure lldp on",
+        // Overwritten later: the running configuration shows only the last value.
+        "configure lldp reinit-delay 9",
+        "configure lldp reinit-delay 7",
+    };
+    for (const char* l : lines)
+        ASSERT_EQ(run(l), ctl::kExitOk) << l << ": " << err();
+
+    ASSERT_EQ(run("show running-config"), ctl::kExitOk) << err();
+    const std::string text = out();
+    EXPECT_EQ(text.find("raw"), std::string::npos) << text;
+    EXPECT_EQ(text.find("reinit-delay 9"), std::string::npos) << text;
+    // The agent goes on after every port is configured.
+    EXPECT_EQ(text.substr(text.size() - 18), "configure lldp on\n") << text;
+
+    lldp_port_entry_t ports_before[28];
+    std::memcpy(ports_before, lldp_port_entry, sizeof ports_before);
+    const auto policies_before = std::vector<lldp_med_policy_t>(lldp_med_policy, lldp_med_policy + 32);
+
+    // A fresh agent, then the text as a startup file.
+    lldp_test_reset_state();
+    ASSERT_EQ(lldp_tx_interval, 30u);
+    std::vector<std::string> names;
+    for (uint32_t p = 0; p < 28; ++p)
+        names.push_back(p < 20 ? "ge" + std::to_string(p + 1) : "lag" + std::to_string(p - 19));
+    cmdlang::PortTable table(names);
+    std::vector<cmdlang::FileRequest> reqs;
+    std::string perr;
+    ASSERT_TRUE(cmdlang::parse_text(text, "running", table, reqs, perr)) << perr;
+    for (const auto& r : reqs) {
+        ski_lldp_param_t p{};
+        std::memcpy(p.octets, r.request.block.data(), sizeof p.octets);
+        ASSERT_EQ(ski_lldp_cmd_mux(r.request.code, &p), 0) << "line " << r.line;
+    }
+    EXPECT_EQ(lldp_enable, 1u);
+    EXPECT_EQ(lldp_tx_interval, 10u);
+    EXPECT_EQ(lldp_holdtime, 3);
+    EXPECT_EQ(lldp_reinit_delay, 7);
+    EXPECT_EQ(lldp_tx_delay, 1);
+    EXPECT_EQ(lldp_disable_action, 1u);
+    EXPECT_EQ(lldp_med_fast_repeat_count, 3);
+    EXPECT_EQ(std::string(lldp_med_inventory[8]), "SN 001");
+    EXPECT_EQ(std::string(lldp_nalvo_info[5]), "http://");
+    EXPECT_EQ(0, std::memcmp(lldp_med_policy, policies_before.data(), sizeof lldp_med_policy));
+    for (uint32_t p = 0; p < 28; ++p) {
+        // Configuration fields only: the timers and link state are not configuration.
+        const auto& a = ports_before[p];
+        const auto& b = lldp_port_entry[p];
+        EXPECT_EQ(0, std::memcmp(&a, &b, offsetof(lldp_port_entry_t, tx_timer))) << "port " << p;
+    }
+}
+
+TEST_F(CtlTest, RunningConfigOfAFreshAgentIsEmptyAndWorksWithoutTheRecord)
+{
+    ASSERT_EQ(run("show running-config"), ctl::kExitOk);
+    EXPECT_EQ(out(), "# l2g-lldpd running configuration\n");
+    mux_.have_record = false;
+    ASSERT_EQ(run("configure port ge2 mode rx"), 0);
+    ASSERT_EQ(run("show running-config", Format::kJson), ctl::kExitOk);
+    auto j = nlohmann::json::parse(out());
+    EXPECT_EQ(j["running_config"], nlohmann::json::array({"configure port ge2 mode rx"}));
+    EXPECT_NE(err().find("transmit interval"), std::string::npos) << err();
+}
+
+// ---------------------------------------------------------------------------------------------
+// watch
+// ---------------------------------------------------------------------------------------------
+TEST_F(CtlTest, WatchReportsAppearChangeAndLeave)
+{
+    ASSERT_EQ(load(), 0);
+    neighbor(2, "phone", 3);
+    int polls = 0;
+    configure_ = [&](ctl::Ctl& c) {
+        c.clock = [] { return std::string("T"); };
+        c.stop = [&] { return polls >= 8; };
+        c.sleep = [&] {
+            ++polls;
+            if (polls == 1)
+                neighbor(2, "phone-renamed", 3);
+            ASSERT_TRUE(sim_.advance_seconds(1));
+        };
+    };
+    ASSERT_EQ(run("watch"), ctl::kExitOk) << err();
+    EXPECT_EQ(out(), "Watching the neighbors; interrupt to stop.\n"
+                     "T  appeared  ge3: 00:11:22:33:44:55 port eth0 (phone)\n"
+                     "T  changed   ge3: 00:11:22:33:44:55 port eth0 (phone-renamed)\n"
+                     "T  left      ge3: 00:11:22:33:44:55 port eth0 (phone-renamed)\n");
+
+    polls = 0;
+    neighbor(5, "cam", 120);
+    configure_ = [&](ctl::Ctl& c) {
+        c.clock = [] { return std::string("T"); };
+        c.stop = [&] { return polls >= 1; };
+        c.sleep = [&] { ++polls; };
+    };
+    ASSERT_EQ(run("watch", Format::kJson), ctl::kExitOk);
+    auto ev = nlohmann::json::parse(out());
+    EXPECT_EQ(ev["event"], "appeared");
+    EXPECT_EQ(ev["port"], "ge6");
+    EXPECT_EQ(ev["neighbor"]["sys_name"], "cam");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records built by hand: hostile text fields in every form
+// ---------------------------------------------------------------------------------------------
+class CannedTransport final : public ctl::Transport {
+public:
+    bool command(uint32_t code, const Block& in, int32_t& result, Block& out) override
+    {
+        uint32_t port;
+        std::memcpy(&port, in.data(), 4);
+        result = 0;
+        out = in;
+        if (code == SKI_LLDP_PORT_LOCAL_ENTRY_INFO_GET) {
+            if (port >= names.size()) {
+                result = int32_t(SYS_ERR_PORT_ID);
+                return true;
+            }
+            display_entry_t d{};
+            std::memcpy(d.port_id_str, names[port].data(), names[port].size());
+            std::memcpy(out.data() + 4, &d, sizeof d);
+        } else if (code == SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET) {
+            auto it = remote.find(port);
+            if (it != remote.end())
+                std::memcpy(out.data() + 8, &it->second, sizeof it->second);
+        } else if (code == SKI_LLDP_PORT_MED_REMOTE_ENTRY_INFO_GET) {
+            auto it = remote_med.find(port);
+            if (it != remote_med.end())
+                std::memcpy(out.data() + 8, &it->second, sizeof it->second);
+        }
+        return true;
+    }
+    bool config_record(std::vector<ctl::Request>&) override { return false; }
+    std::string error() const override { return "none"; }
+
+    std::vector<std::string> names{"ge1", "ge2", "x", "x", "x", "x", "x", "x", "x"};
+    std::map<uint32_t, display_entry_t> remote;
+    std::map<uint32_t, display_med_entry_t> remote_med;
+};
+
+template <size_t N>
+void fill(char (&f)[N], const std::string& s)
+{
+    std::memcpy(f, s.data(), std::min(N, s.size()));
+}
+
+class RecordFormTest : public ::testing::Test {
+protected:
+    std::string show(const std::string& line, Format f)
+    {
+        std::vector<std::string> w;
+        cmdlang::ParseError e;
+        cmdlang::split_line(line, w, e);
+        std::ostringstream out, err;
+        ctl::Ctl c(t_, f, out, err);
+        EXPECT_EQ(c.run(w), ctl::kExitOk) << err.str();
+        return out.str();
+    }
+    CannedTransport t_;
+};
+
+TEST_F(RecordFormTest, FieldsWithoutNulAndControlCharactersStayInBounds)
+{
+    display_entry_t d{};
+    d.chassis_subtype = 4;
+    d.port_subtype = 5;
+    fill(d.chassis_id_str, "aa:bb:cc:dd:ee:ff");
+    // Every octet of sys_name used, no NUL: the text ends at the field's end, not in sys_desc.
+    std::memset(d.sys_name, 'N', sizeof d.sys_name);
+    fill(d.sys_desc, "DESC");
+    // A neighbor that tries to clear the screen and forge a line.
+    fill(d.port_id_str, "eth0\x1b[2J\nFAKE");
+    fill(d.port_desc, std::string("bad \xff\xfe utf8"));
+    d.ttl = 77;
+    t_.remote[1] = d;
+
+    auto j = nlohmann::json::parse(show("show neighbors", Format::kJson));
+    ASSERT_TRUE(j["neighbors"].contains("ge2"));
+    EXPECT_EQ(j["neighbors"]["ge2"]["sys_name"], std::string(65, 'N'));
+    EXPECT_EQ(j["neighbors"]["ge2"]["sys_desc"], "DESC");
+    EXPECT_EQ(j["neighbors"]["ge2"]["port_id_str"], "eth0\x1b[2J\nFAKE");   // JSON escapes it
+    EXPECT_EQ(j["neighbors"]["ge2"]["ttl"], 77);
+    EXPECT_NE(j["neighbors"]["ge2"]["port_desc"].get<std::string>().find("utf8"), std::string::npos);
+
+    const std::string kv = show("show neighbors", Format::kKeyValue);
+    EXPECT_NE(kv.find("neighbors.ge2.port_id_str=eth0\\x1b[2J\\x0aFAKE\n"), std::string::npos) << kv;
+    EXPECT_NE(kv.find("neighbors.ge2.sys_name=" + std::string(65, 'N') + "\n"), std::string::npos);
+    EXPECT_EQ(kv.find('\x1b'), std::string::npos);
+
+    const std::string text = show("show neighbors", Format::kText);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find("\nFAKE"), std::string::npos) << text;
+    EXPECT_NE(text.find("NNNNNNNNNNNNN..."), std::string::npos) << text;   // cut to the column
+
+    const std::string detail = show("show neighbors --detail", Format::kText);
+    EXPECT_NE(detail.find("  Port ID:              eth0\\x1b[2J\\x0aFAKE\n"), std::string::npos) << detail;
+}
+
+TEST_F(RecordFormTest, MedNeighborInEveryForm)
+{
+    display_entry_t d{};
+    d.chassis_subtype = 4;
+    d.port_subtype = 3;
+    fill(d.chassis_id_str, "00:01:02:03:04:05");
+    t_.remote[0] = d;
+    display_med_entry_t m{};
+    m.capa_valid = 1;
+    m.capa = 0x33;
+    fill(m.capa_str, "Capabilities, Network Policy, Extended PD, Inventory");
+    m.device_type = 3;
+    fill(m.device_type_str, "Endpoint Class III");
+    m.tlv_present = LLDP_MED_PRESENT_CAPA | LLDP_MED_PRESENT_POLICY | LLDP_MED_PRESENT_LOCATION | LLDP_MED_PRESENT_INVENTORY;
+    m.policy[0].valid = 1;
+    m.policy[0].app_type = 1;
+    fill(m.policy[0].app_type_str, "Voice");
+    fill(m.policy[0].policy_str, "Defined");
+    fill(m.policy[0].tag_str, "Tagged VLAN");
+    m.policy[0].vlan_id = 100;
+    m.policy[0].priority = 5;
+    m.policy[0].dscp = 46;
+    m.inventory[3].valid = 1;
+    fill(m.inventory[3].value, "SN-77");
+    m.civic_valid = 1;
+    fill(m.civic_str, "07:02:44:45:03:02:48:48");   // DE, city "HH"
+    m.elin_valid = 1;
+    fill(m.elin_str, "31:32:33:34:35:36:37:38:39:30");
+    t_.remote_med[0] = m;
+
+    auto j = nlohmann::json::parse(show("show neighbors", Format::kJson));
+    const auto& med = j["neighbors"]["ge1"]["med"];
+    EXPECT_EQ(med["device_type_str"], "Endpoint Class III");
+    ASSERT_EQ(med["policy"].size(), 1u);
+    EXPECT_EQ(med["policy"][0]["vlan_id"], 100);
+    EXPECT_EQ(med["inventory"]["serial-number"], "SN-77");
+
+    const std::string kv = show("show neighbors", Format::kKeyValue);
+    EXPECT_NE(kv.find("neighbors.ge1.med.policy.0.dscp=46\n"), std::string::npos) << kv;
+    EXPECT_NE(kv.find("neighbors.ge1.med.inventory.serial-number=SN-77\n"), std::string::npos) << kv;
+
+    const std::string text = show("show neighbors --detail", Format::kText);
+    EXPECT_NE(text.find("    Network policy:     Voice: VLAN 100 (Tagged VLAN), priority 5, DSCP 46\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("    Civic address:      DE, city HH\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    ELIN:               1234567890\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    Serial number:      SN-77\n"), std::string::npos) << text;
+}
+
+}  // namespace
