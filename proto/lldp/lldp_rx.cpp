@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kDisableFilter = 0;
+// Disable actions; 0 and every other value filter the frame.
 constexpr uint32_t kDisableFloodTagged = 1;   // forward with the frame's VLAN ID
 constexpr uint32_t kDisableFloodUntagged = 2; // forward with VLAN 0
 constexpr uint32_t kTxFlagsKeepVid = 12;
