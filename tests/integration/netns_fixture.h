@@ -271,6 +271,18 @@ public:
         proc_ = std::make_unique<Proc>(ns, argv, log_);
     }
 
+    // A sanitizer report from the daemon fails the test that ran it, whatever the test checked.
+    ~Daemon()
+    {
+        proc_->stop();
+        std::string text = log();
+        for (const char* marker : {"ThreadSanitizer", "AddressSanitizer", "LeakSanitizer", "runtime error:"})
+            if (text.find(marker) != std::string::npos)
+                ADD_FAILURE() << "l2g-lldpd reported a " << marker << " problem:\n" << text;
+    }
+    Daemon(const Daemon&) = delete;
+    Daemon& operator=(const Daemon&) = delete;
+
     // Waits until the socket answers.
     bool ready(std::chrono::milliseconds timeout = 10s)
     {

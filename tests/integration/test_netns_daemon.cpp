@@ -98,7 +98,9 @@ TEST_F(TwoSwitches, EachSeesTheOthersChassisPortAndName)
         EXPECT_EQ(lower(n.chassis_id_str), s.peer_mac);
         EXPECT_STREQ(n.port_id_str, s.peer_port.c_str());
         EXPECT_STREQ(n.sys_name, s.peer_name.c_str());
-        EXPECT_EQ(n.ttl, kFastTtl);
+        // What is left of the peer's time to live: refreshed every 2 s.
+        EXPECT_LE(n.ttl, kFastTtl);
+        EXPECT_GE(n.ttl, kFastTtl - 4);
     }
 }
 
