@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "platform/sim/sim_pcap.h"
@@ -117,6 +118,8 @@ protected:
     PcapSwitch sim_{28};
     ScopedPlatform use_{sim_};
 };
+
+uint32_t bit_ip(std::mt19937& rng) { return (rng() & 1) ? uint32_t(rng()) : 0; }
 
 void configure(PcapSwitch& sim)
 {
@@ -318,6 +321,82 @@ TEST_F(Tshark, EveryTlvDecodesWithTheConfiguredValues)
     EXPECT_EQ(down["lldp.time_to_live"], "0");
     EXPECT_EQ(down["lldp.port.id"], "1");
     EXPECT_EQ(down["lldp.tlv.type"], "1|2|3|0");
+}
+
+// Random selections, lengths and frame sizes: every frame, however the budget cut it, decodes
+// with the TLVs it carries and nothing malformed.
+TEST_F(Tshark, RandomConfigurationsDecodeCleanly)
+{
+    std::mt19937 rng(777);
+    auto pick = [&](uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(rng); };
+    auto text = [&](uint32_t max) {
+        std::string s(pick(0, max), 'a');
+        for (char& c : s)
+            c = char('a' + pick(0, 25));
+        return s;
+    };
+    configure(sim_);
+    ASSERT_TRUE(sim_.pcap_open(pcap_)) << sim_.pcap().error();
+    std::vector<size_t> tlv_counts;
+    for (int round = 0; round < 120; ++round) {
+        {
+            LLDP_LOCK();
+            lldp_port_entry_t& e = lldp_port_entry[0];
+            auto bit = [&] { return uint8_t(pick(0, 1)); };
+            e.tlv_sel = lldp_tlv_sel_t{bit(), bit(), bit(), bit(), bit(), bit(), bit(), bit()};
+            e.tlv_pvid_enable = bit();
+            e.med_enable = bit();
+            e.med_tlv_sel = lldp_med_tlv_sel_t{bit(), bit(), bit(), bit()};
+            e.med_policy_bind = uint32_t(rng()) & 0xFF;
+            for (uint32_t i = 0; i < 8; ++i) {
+                lldp_med_policy_t& p = lldp_med_policy[i];
+                p.valid = 1;
+                p.app_type = 1 + i;
+                p.vlan_id = pick(0, 4095);
+                p.priority = uint8_t(pick(0, 7));
+                p.dscp = uint8_t(pick(0, 63));
+                p.tagged = bit();
+            }
+            lldp_med_policy_auto = bit();
+            // Civic address: a well-formed LCI or none; the other formats take any octets.
+            e.med_location.civic_len = bit() ? 16 : 0;
+            e.med_location.coord_len = bit() ? 16 : 0;
+            for (auto& o : e.med_location.coord)
+                o = uint8_t(rng());
+            e.med_location.elin_len = uint16_t(pick(0, 25));
+            for (uint32_t i = 0; i < 25; ++i)
+                e.med_location.elin[i] = uint8_t('0' + pick(0, 9));
+            for (uint32_t s = 5; s <= 11; ++s)
+                std::snprintf(lldp_med_inventory[s], LLDP_STR_LEN, "%s", text(40).c_str());
+            std::memset(e.tlv_vlan_mask, 0, sizeof e.tlv_vlan_mask);
+            for (uint32_t i = pick(0, 60); i > 0; --i) {
+                uint32_t v = pick(1, 4094);
+                e.tlv_vlan_mask[v / 32] |= 1u << (v % 32);
+                sim_.set_vlan_membership(0, v, 2);
+                sim_.set_vlan_name(v, text(32));
+            }
+        }
+        sim_.set_port_descr(0, text(120));
+        sim_.set_sys_name(text(100));
+        sim_.set_sys_desc(text(600));
+        sim_.set_sys_ip(bit_ip(rng), 0);
+        sim_.set_port_poe(0, int32_t(pick(0, 1)));
+        sim_.set_max_frame(pick(0, 2) == 0 ? pick(64, 600) : 1522);
+        sim_.clear_records();
+        lldp_pdu_send(0);
+        auto sent = sim_.sent();
+        ASSERT_EQ(sent.size(), 1u);
+        tlv_counts.push_back(tlvs(sent[0].octets).size());
+    }
+    sim_.pcap_close();
+
+    for (const auto& item : expert_items())
+        EXPECT_NE(item.find(kDeprecatedLinkAgg), std::string::npos) << item;
+    const std::string out = run("tshark -r '" + pcap_ + "' -T fields -E occurrence=a -E aggregator=, -e lldp.tlv.type 2>/dev/null");
+    auto lines = split(out, '\n');
+    ASSERT_GE(lines.size(), tlv_counts.size());
+    for (size_t i = 0; i < tlv_counts.size(); ++i)
+        EXPECT_EQ(split(lines[i], ',').size(), tlv_counts[i]) << "frame " << i + 1 << ": " << lines[i];
 }
 
 }  // namespace
