@@ -229,6 +229,73 @@ Json identity(const Json& entry)
     return j;
 }
 
+// Shortens the per-port lines of a running configuration: a port's settings on one line, then
+// ports with the same settings on one line ("configure port ge1,ge2 mode rxtx tlvs all").
+// Returns the lines unchanged unless the short form parses to the same requests.
+std::vector<std::string> group_port_lines(const std::vector<std::string>& lines, const cmdlang::PortResolver& ports)
+{
+    const std::string head = "configure port ";
+    auto split = [&](const std::string& l, std::string& port, std::string& rest) {
+        if (l.rfind(head, 0) != 0)
+            return false;
+        const size_t sp = l.find(' ', head.size());
+        if (sp == std::string::npos)
+            return false;
+        port = l.substr(head.size(), sp - head.size());
+        rest = l.substr(sp + 1);
+        // Names that need quotes or hold commas stay on lines of their own.
+        return port.find_first_of(",\"'\\") == std::string::npos;
+    };
+    // One line per port, in the order the ports first appear.
+    std::vector<std::string> merged;
+    std::string last_port;
+    for (const auto& l : lines) {
+        std::string port, rest;
+        if (split(l, port, rest) && !merged.empty() && port == last_port &&
+            merged.back().find(" location ") == std::string::npos) {
+            merged.back() += " " + rest;
+            continue;
+        }
+        merged.push_back(l);
+        last_port = split(l, port, rest) ? port : "";
+    }
+    // Ports with the same settings together, where the first of them stood.
+    std::vector<std::string> grouped;
+    std::map<std::string, size_t> at;
+    for (const auto& l : merged) {
+        std::string port, rest;
+        if (!split(l, port, rest)) {
+            grouped.push_back(l);
+            continue;
+        }
+        auto it = at.find(rest);
+        if (it == at.end()) {
+            at[rest] = grouped.size();
+            grouped.push_back(l);
+        } else {
+            std::string& g = grouped[it->second];
+            g.insert(g.size() - rest.size() - 1, "," + port);
+        }
+    }
+    auto requests = [&](const std::vector<std::string>& v, std::vector<std::pair<uint32_t, Block>>& out) {
+        out.clear();
+        for (const auto& l : v) {
+            cmdlang::ParseResult r;
+            cmdlang::ParseError e;
+            if (!cmdlang::parse_line(l, ports, r, e))
+                return false;
+            for (const auto& q : r.requests)
+                out.emplace_back(q.code, q.block);
+        }
+        std::sort(out.begin(), out.end());
+        return true;
+    };
+    std::vector<std::pair<uint32_t, Block>> a, b;
+    if (requests(lines, a) && requests(grouped, b) && a == b)
+        return grouped;
+    return lines;
+}
+
 }  // namespace
 
 void install_stop_handlers()
@@ -915,10 +982,13 @@ int Ctl::show_running_config()
     if (u32_at(en, 0) != 0)
         add(SKI_LLDP_ENABLE_SET, en);
 
+    std::vector<std::string> words;
+    for (const auto& r : lines)
+        words.push_back(cmdlang::format_request(r, ports()));
     Json doc;
     Json& text = doc["running_config"] = Json::array();
-    for (const auto& r : lines)
-        text.push_back(cmdlang::format_request(r, ports()));
+    for (const auto& l : group_port_lines(words, ports()))
+        text.push_back(l);
     emit(doc, [&] {
         out_ << "# l2g-lldpd running configuration\n";
         for (const auto& l : text)

@@ -390,6 +390,8 @@ TEST_F(CtlTest, RunningConfigRecreatesTheConfiguration)
         "configure port ge5 vlan-names 100 med on med-tlvs network-policy,location med-policies 0,9",
         "configure port ge5 location civic US city \"San Jose\" elin 4085550100",
         "configure port lag1 mode tx",
+        "configure port ge2 mode rx",
+        "configure port ge3 mode rx",
         "configure lldp on",
         // Overwritten later: the running configuration shows only the last value.
         "configure lldp reinit-delay 9",
@@ -402,6 +404,11 @@ TEST_F(CtlTest, RunningConfigRecreatesTheConfiguration)
     const std::string text = out();
     EXPECT_EQ(text.find("raw"), std::string::npos) << text;
     EXPECT_EQ(text.find("reinit-delay 9"), std::string::npos) << text;
+    // A port's settings on one line, ports with the same settings together.
+    EXPECT_NE(text.find("\nconfigure port ge1 mode rxtx tlvs port-desc,sys-name,sys-desc,sys-capa,mgmt-addr pvid-tlv on\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nconfigure port ge2,ge3 mode rx\n"), std::string::npos) << text;
     // The agent goes on after every port is configured.
     EXPECT_EQ(text.substr(text.size() - 18), "configure lldp on\n") << text;
 
