@@ -3,6 +3,8 @@
 #include <grp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
 
 #include <algorithm>
 #include <atomic>
@@ -417,6 +419,93 @@ TEST_F(OneSwitch, ReadGroupReadsButCannotWriteAndOthersAreRefused)
     EXPECT_NE(log.find("audit: refused uid=64999 pid="), std::string::npos) << log;
     EXPECT_NE(log.find("command SKI_LLDP_ENABLE_SET (0x5001): read access only"), std::string::npos) << log;
     EXPECT_NE(log.find("not root and not in the daemon's groups"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// Sends one frame out of `ifname` in `ns` from a child process.
+bool send_frame(const Netns& ns, const std::string& ifname, const std::vector<uint8_t>& frame)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int nsfd = ::open(("/run/netns/" + ns.name()).c_str(), O_RDONLY | O_CLOEXEC);
+        if (nsfd < 0 || setns(nsfd, CLONE_NEWNET) != 0)
+            _exit(1);
+        int fd = socket(AF_PACKET, SOCK_RAW, 0);
+        sockaddr_ll sll{};
+        sll.sll_family = AF_PACKET;
+        sll.sll_ifindex = static_cast<int>(if_nametoindex(ifname.c_str()));
+        sll.sll_halen = 6;
+        if (fd < 0 || sll.sll_ifindex == 0)
+            _exit(2);
+        bool ok = sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&sll), sizeof sll) ==
+                  static_cast<ssize_t>(frame.size());
+        _exit(ok ? 0 : 3);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+// An LLDPDU from 02:00:5e:00:53:aa with port ID `port` (subtype 7) and TTL 120, behind `tags`
+// (each: TPID and VLAN ID).
+std::vector<uint8_t> lldpdu(const std::string& port, std::vector<std::pair<uint16_t, uint16_t>> tags)
+{
+    std::vector<uint8_t> f = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E, 0x02, 0x00, 0x5E, 0x00, 0x53, 0xAA};
+    for (auto [tpid, vid] : tags)
+        f.insert(f.end(), {uint8_t(tpid >> 8), uint8_t(tpid), uint8_t(vid >> 8), uint8_t(vid)});
+    f.insert(f.end(), {0x88, 0xCC, 0x02, 0x07, 0x04, 0x02, 0x00, 0x5E, 0x00, 0x53, 0xAA});
+    f.insert(f.end(), {0x04, uint8_t(port.size() + 1), 0x07});
+    f.insert(f.end(), port.begin(), port.end());
+    f.insert(f.end(), {0x06, 0x02, 0x00, 0x78, 0x00, 0x00});
+    while (f.size() < 60)
+        f.push_back(0);
+    return f;
+}
+
+struct TagCase {
+    const char* name;
+    std::vector<std::pair<uint16_t, uint16_t>> tags;
+};
+class TaggedFrames : public OneSwitch, public ::testing::WithParamInterface<TagCase> {};
+
+// The kernel may take the outer tag off before the packet socket sees the frame; the agent must
+// get it back in the frame to find the Ethertype behind it.
+TEST_P(TaggedFrames, AreAcceptedWithTheirTags)
+{
+    start("", {"--config", dir_.write("rx.conf", "raw 0x5002 --u8 0=1 --u32 4=0\nraw 0x5001 --u32 0=1\n")});
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    const std::string port = std::string("tag-") + GetParam().name;
+    ASSERT_TRUE(send_frame(*peer_, "p0", lldpdu(port, GetParam().tags)));
+    ASSERT_TRUE(wait_until([&] { return d_->has_neighbor(0); }, 3s)) << d_->log();
+    display_entry_t n{};
+    ASSERT_TRUE(d_->neighbor(0, n));
+    EXPECT_STREQ(n.port_id_str, port.c_str());
+}
+INSTANTIATE_TEST_SUITE_P(Cases, TaggedFrames,
+                         ::testing::Values(TagCase{"untagged", {}}, TagCase{"dot1q", {{0x8100, 10}}},
+                                           TagCase{"priority", {{0x8100, 0}}},
+                                           TagCase{"qinq", {{0x88A8, 100}, {0x8100, 10}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OneSwitch, OtherFramesDoNotReachTheAgent)
+{
+    start("", {"--config", dir_.write("rx.conf", "raw 0x5002 --u8 0=1 --u32 4=0\nraw 0x5001 --u32 0=1\n")});
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    std::vector<uint8_t> other_dst = lldpdu("x", {});
+    other_dst[5] = 0x03;   // 01-80-C2-00-00-03: not the nearest-bridge address
+    std::vector<uint8_t> other_type = lldpdu("y", {});
+    other_type[12] = 0x08;  // IPv4 Ethertype
+    other_type[13] = 0x00;
+    ASSERT_TRUE(send_frame(*peer_, "p0", other_dst));
+    ASSERT_TRUE(send_frame(*peer_, "p0", other_type));
+    std::this_thread::sleep_for(2s);
+    EXPECT_FALSE(d_->has_neighbor(0));
+    // The port does receive: a proper LLDPDU after them is taken.
+    ASSERT_TRUE(send_frame(*peer_, "p0", lldpdu("z", {})));
+    EXPECT_TRUE(wait_until([&] { return d_->has_neighbor(0); }, 3s));
 }
 
 }  // namespace
