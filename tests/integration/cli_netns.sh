@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# l2g-lldpctl end to end, in network namespaces this script creates and removes (also when it
+# fails); no frame touches the machine's own interfaces, and only processes started here are
+# stopped, by their PIDs.
+#
+#   sw    l2g-lldpd on s0 (port "ge1")                 <-- veth -->   peer  Debian's lldpd on p0
+#   copy  l2g-lldpd on c0, started from sw's running configuration
+#
+# Checks:
+#   - a neighbor shown by `show neighbors -f json` is what lldpd says it sent (chassis, port ID,
+#     system name), LLDP-MED included, and --detail decodes lldpd's civic address;
+#   - `configure port` changes what goes on the wire (tshark on the peer) and `show local`;
+#   - LLDP-MED policy and civic location configured through the CLI reach lldpd decoded;
+#   - a refused operation prints its status name and sentence and exits 1;
+#   - `show running-config` read back by --config gives the same running configuration;
+#   - `watch` reports the neighbor appearing and, when lldpd stops, leaving.
+#
+# Usage (root): tests/integration/cli_netns.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${1:-${L2G_BUILD:-$ROOT/build}}
+ctl_bin=$BUILD/cli/l2g-lldpctl
+daemon_bin=$BUILD/daemon/l2g-lldpd
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: the CLI namespace test needs root"
+    exit 0
+fi
+for tool in "$ctl_bin" "$daemon_bin"; do
+    [ -x "$tool" ] || { echo "FAIL: $tool was not built" >&2; exit 1; }
+done
+for tool in lldpd lldpcli tshark jq; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/packages.txt)" >&2; exit 1; }
+done
+
+tag=l2gc$$
+ns_sw=$tag-sw
+ns_peer=$tag-peer
+ns_copy=$tag-copy
+work=$(mktemp -d /tmp/l2g-cli.XXXXXX)
+# lldpcli drops to the _lldpd user before it connects, so it must reach its socket.
+chmod 711 "$work"
+made=()
+pids=()
+
+stop_pid() {
+    local pid=$1
+    kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 1 30); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+}
+cleanup() {
+    local rc=$?
+    set +e
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_pid "${pids[$i]}"; done
+    wait 2>/dev/null
+    for ns in "${made[@]}"; do ip netns del "$ns"; done
+    if [ "$rc" -ne 0 ]; then
+        for f in "$work"/*.log; do [ -f "$f" ] && { echo "---- $f"; tail -20 "$f"; }; done
+    fi
+    rm -rf "$work"
+    exit "$rc"
+}
+trap cleanup EXIT INT TERM HUP
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+ok() { echo "ok: $*"; }
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+    local n=$1
+    shift
+    for _ in $(seq 1 "$n"); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+for ns in "$ns_sw" "$ns_peer" "$ns_copy"; do
+    ip netns add "$ns" || fail "cannot create network namespace $ns"
+    made+=("$ns")
+done
+ip link add s0 netns "$ns_sw" type veth peer name p0 netns "$ns_peer"
+ip link add c0 netns "$ns_copy" type veth peer name c1 netns "$ns_copy"
+ip -n "$ns_sw" link set s0 up
+ip -n "$ns_peer" link set p0 up
+ip -n "$ns_copy" link set c0 up
+ip -n "$ns_copy" link set c1 up
+sw_mac=$(ip -n "$ns_sw" -j link show s0 | jq -r '.[0].address')
+
+# Starts a command in a namespace and records its PID (the command itself, through exec).
+spawn() {   # namespace, pid file, log, command...
+    local ns=$1 pidfile=$2 log=$3
+    shift 3
+    ip netns exec "$ns" sh -c 'echo $$ >"$0"; exec "$@"' "$pidfile" "$@" >"$log" 2>&1 &
+    wait_for 50 test -s "$pidfile" || fail "$* did not start"
+    pids+=("$(cat "$pidfile")")
+}
+
+cat >"$work/sw.conf" <<'EOF'
+# a fast transmit interval, so that every change shows within a second or two
+configure lldp tx-interval 1
+configure port ge1 mode rxtx tlvs all pvid-tlv on
+configure lldp on
+EOF
+spawn "$ns_sw" "$work/sw.pid" "$work/sw.log" "$daemon_bin" --foreground --socket "$work/sw.sock" \
+    --interface s0:ge1 --config "$work/sw.conf"
+wait_for 50 test -S "$work/sw.sock" || fail "l2g-lldpd did not create its socket"
+ctl() { "$ctl_bin" --socket "$work/sw.sock" "$@"; }
+
+# ---- watch from before the neighbor exists
+"$ctl_bin" --socket "$work/sw.sock" -f json watch >"$work/watch.out" 2>"$work/watch.log" &
+watch_pid=$!
+pids+=("$watch_pid")
+
+# ---- Debian's lldpd as an LLDP-MED endpoint on the peer
+spawn "$ns_peer" "$work/lldpd.pid" "$work/lldpd.log" lldpd -d -M 3 -I p0 -S "cli test peer" \
+    -u "$work/lldpd.sock" -p "$work/lldpd.pidfile" -O /dev/null
+lldpd_pid=$(cat "$work/lldpd.pid")
+peer() { ip netns exec "$ns_peer" lldpcli -u "$work/lldpd.sock" "$@"; }
+wait_for 100 peer show configuration || fail "lldpd did not answer"
+# Its privilege-separated worker is a child of the monitor started here.
+for child in $(pgrep -P "$lldpd_pid" || true); do pids+=("$child"); done
+peer configure lldp tx-interval 1 >/dev/null
+peer configure system hostname cli-peer >/dev/null
+peer configure ports p0 med location address country DE city Berlin street Alexanderplatz >/dev/null
+
+have_neighbor() { ctl -f json show neighbors | jq -e '.neighbors.ge1.sys_name == "cli-peer"' >/dev/null; }
+wait_for 150 have_neighbor || fail "no neighbor cli-peer on ge1: $(ctl show neighbors)"
+
+# ---- the neighbor is what lldpd sent
+ctl -f json show neighbors >"$work/neighbors.json"
+peer -f json show chassis >"$work/peer_chassis.json"
+peer -f json show interfaces ports p0 >"$work/peer_if.json"
+want_chassis=$(jq -r '.. | objects | select(has("id")) | .id | select(.type == "mac") | .value' "$work/peer_chassis.json" | head -1)
+want_port=$(jq -r '.. | objects | select(has("port")) | .port.id.value' "$work/peer_if.json" | head -1)
+got_chassis=$(jq -r '.neighbors.ge1.chassis_id_str' "$work/neighbors.json")
+got_port=$(jq -r '.neighbors.ge1.port_id_str' "$work/neighbors.json")
+[ -n "$want_chassis" ] || fail "lldpcli shows no chassis MAC"
+[ "${got_chassis,,}" = "${want_chassis,,}" ] || fail "chassis ID $got_chassis, lldpd sent $want_chassis"
+[ "${got_port,,}" = "${want_port,,}" ] || fail "port ID $got_port, lldpd sent $want_port"
+jq -e '.neighbors.ge1.sys_desc == "cli test peer"' "$work/neighbors.json" >/dev/null ||
+    fail "system description: $(jq -r .neighbors.ge1.sys_desc "$work/neighbors.json")"
+jq -e '.neighbors.ge1.ttl > 0 and .neighbors.ge1.chassis_subtype == 4' "$work/neighbors.json" >/dev/null ||
+    fail "TTL or chassis subtype"
+jq -e '.neighbors.ge1.med.device_type == 3 and .neighbors.ge1.med.capa_valid == 1' "$work/neighbors.json" >/dev/null ||
+    fail "LLDP-MED class III endpoint not shown: $(jq -c .neighbors.ge1.med "$work/neighbors.json")"
+ok "show neighbors -f json matches what lldpd sent"
+wait_for 50 sh -c "'$ctl_bin' --socket '$work/sw.sock' show neighbors --detail | grep -q 'Civic address: *DE, city Berlin, street Alexanderplatz'" ||
+    fail "the civic address is not decoded: $(ctl show neighbors --detail)"
+ctl show neighbors | grep -Eq '^ge1 +[0-9A-Fa-f:]{17} +.* cli-peer ' || fail "table row: $(ctl show neighbors)"
+ctl -f keyvalue show neighbors | grep -qx 'neighbors.ge1.sys_name=cli-peer' || fail "keyvalue form"
+ok "show neighbors text, --detail and keyvalue"
+
+# ---- configure a port and see it on the wire and in show local
+# The TLV types of the next LLDPDU from the switch that tshark sees on the peer.
+wire_types() {
+    ip netns exec "$ns_peer" tshark -i p0 -f "ether proto 0x88cc and ether src $sw_mac" -c 1 -a duration:8 \
+        -T fields -e lldp.tlv.type 2>/dev/null | head -1
+}
+has_type() { [[ ",$1," == *",$2,"* ]]; }
+ctl configure port ge1 tlvs sys-name pvid-tlv off || fail "configure port ge1 tlvs sys-name"
+sleep 1.5
+types=$(wire_types)
+has_type "$types" 5 || fail "no System Name TLV on the wire: $types"
+has_type "$types" 6 && fail "System Description TLV still sent: $types"
+has_type "$types" 4 && fail "Port Description TLV still sent: $types"
+ctl -f json show local ge1 | jq -e '.local.ge1.max_frame_valid == 0 and .local.ge1.pvid_valid == 0' >/dev/null ||
+    fail "show local still shows the IEEE TLVs"
+ctl configure port ge1 tlvs all pvid-tlv on
+sleep 1.5
+types=$(wire_types)
+for t in 4 5 6 7 8; do has_type "$types" "$t" || fail "TLV type $t missing after tlvs all: $types"; done
+ctl -f json show local ge1 | jq -e '.local.ge1.max_frame_valid == 1 and .local.ge1.pvid_valid == 1' >/dev/null ||
+    fail "show local does not show the IEEE TLVs"
+ctl -f json show port ge1 | jq -e '.ports.ge1.tlv_sel.sys_desc == 1 and .ports.ge1.mode == "rxtx"' >/dev/null ||
+    fail "show port"
+ok "configure port changes the wire (tshark) and show local"
+
+# ---- LLDP-MED configured through the CLI, decoded by lldpd
+ctl configure med policy 0 application voice vlan 100 priority 5 dscp 46 tagged
+ctl configure port ge1 med on med-tlvs network-policy,location med-policies 0 \
+    location civic US city Austin street "Congress Avenue" number 100 elin 5125550100
+peer_sees() { peer -f json show neighbors ports p0 details | grep -q "$1"; }
+wait_for 100 peer_sees Austin || fail "lldpd does not decode our civic address: $(peer show neighbors ports p0 details)"
+wait_for 50 peer_sees "Congress Avenue" || fail "civic street missing at lldpd"
+wait_for 50 peer_sees 5125550100 || fail "ELIN missing at lldpd"
+peer -f json show neighbors ports p0 details |
+    jq -e '[.. | objects | select(has("apptype")) | select(.apptype == "Voice" and .vlan.vid == "100" and .pcp == "5" and .dscp == "46")] | length == 1' >/dev/null ||
+    fail "lldpd does not see the voice policy: $(peer show neighbors ports p0 details)"
+ok "LLDP-MED policy and civic location reach lldpd"
+
+# ---- a refused operation
+set +e
+err=$(ctl configure port ge1 vlan-names 20 2>&1)
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "a refused operation exits $rc"
+[ "$err" = "error 481 (SYS_ERR_VLAN_NOT_MEMBER): port ge1 is not a member of VLAN 20" ] || fail "message: $err"
+set +e
+err=$(ctl configure port ge1 mode sideways 2>&1)
+rc=$?
+set -e
+[ "$rc" -eq 2 ] && [[ "$err" == *'"sideways"'* ]] && [[ "$err" == *"usage: configure port"* ]] || fail "usage error: $rc $err"
+ok "errors: status name and sentence, usage"
+
+# ---- running configuration, read back by --config
+ctl configure lldp hold-multiplier 5 reinit-delay 3
+ctl configure med inventory asset-id "rack 4"
+ctl show running-config >"$work/running.conf"
+grep -q '^configure lldp tx-interval 1$' "$work/running.conf" || fail "running-config: $(cat "$work/running.conf")"
+spawn "$ns_copy" "$work/copy.pid" "$work/copy.log" "$daemon_bin" --foreground --socket "$work/copy.sock" \
+    --interface c0:ge1 --config "$work/running.conf"
+wait_for 50 test -S "$work/copy.sock" || fail "l2g-lldpd did not start from the running configuration"
+"$ctl_bin" --socket "$work/copy.sock" show running-config >"$work/copy.conf"
+diff -u "$work/running.conf" "$work/copy.conf" || fail "the copy runs another configuration"
+ok "show running-config is read back by --config"
+
+# ---- watch: lldpd stops and says so with a shutdown LLDPDU
+stop_pid "$lldpd_pid"
+left() { jq -e -s 'map(select(.event == "left" and .port == "ge1")) | length > 0' "$work/watch.out" >/dev/null; }
+wait_for 100 left || fail "watch did not report the neighbor leaving: $(cat "$work/watch.out")"
+kill -INT "$watch_pid"
+set +e
+wait "$watch_pid"
+rc=$?
+set -e
+[ "$rc" -eq 0 ] || fail "watch ended with $rc: $(cat "$work/watch.log")"
+jq -e -s 'map(select(.event == "appeared" and .port == "ge1" and .neighbor.sys_name == "cli-peer")) | length > 0' \
+    "$work/watch.out" >/dev/null || fail "watch did not report cli-peer appearing: $(cat "$work/watch.out")"
+ok "watch reports the neighbor appearing and leaving"
+echo "CLI namespace test: ok"
