@@ -333,6 +333,15 @@ const std::vector<MuxCase>& mux_cases()
                          return v;
                      },
                      nullptr});
+        // A refused view gives the caller its own octets back, like every failed read.
+        c.push_back({"remote_view_bad_port", SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET,
+                     [](Blk& b) { b.put<uint32_t>(0, kN).put_bytes(4, {0, 0x11, 0x22, 0x33}); }, nothing,
+                     SYS_ERR_PORT_ID, 0, 0, {}, nullptr});
+        c.push_back({"remote_view_idx_1", SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET,
+                     [](Blk& b) { b.put<uint32_t>(0, 5).put_bytes(4, {1, 0x11, 0x22, 0x33}); },
+                     [] { a_neighbor_on(6); }, SYS_ERR_INPUT, 0, 0, {}, nullptr});
+        c.push_back({"local_view_bad_port", SKI_LLDP_PORT_LOCAL_ENTRY_INFO_GET,
+                     [](Blk& b) { b.put<uint32_t>(0, kN); }, nothing, SYS_ERR_PORT_ID, 0, 0, {}, nullptr});
         c.push_back({"med_remote_view", SKI_LLDP_PORT_MED_REMOTE_ENTRY_INFO_GET,
                      [](Blk& b) { b.put<uint32_t>(0, 5).put_bytes(4, {0, 0x11, 0x22, 0x33}); },
                      [] { a_neighbor_on(5); }, 0, 8, SKI_LLDP_SIZE_DISPLAY_MED_ENTRY, [] {

@@ -73,19 +73,30 @@ TEST_F(RemoteView, SlotNotInUseGivesAllZeroView)
     EXPECT_TRUE(all_zero(d.get(), sizeof *d));
 }
 
+bool all_octets(const void* p, size_t n, uint8_t v)
+{
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i] != v)
+            return false;
+    return true;
+}
+
 TEST_F(RemoteView, RefusesNullPortBeyondNAndOtherSlots)
 {
     EXPECT_EQ(lldp_portRemoteEntryInfo_get(0, 0, nullptr), SYS_ERR_NULL_POINTER);
     neighbor(27);
     auto d = view();
+    // A refused call writes nothing: the caller's octets stay as they were.
     std::memset(d.get(), 0xA5, sizeof *d);
     EXPECT_EQ(lldp_portRemoteEntryInfo_get(28, 0, d.get()), SYS_ERR_PORT_ID);   // N = 28
-    EXPECT_TRUE(all_zero(d.get(), sizeof *d));
+    EXPECT_TRUE(all_octets(d.get(), sizeof *d, 0xA5));
     EXPECT_EQ(lldp_portRemoteEntryInfo_get(200, 0, d.get()), SYS_ERR_PORT_ID);
+    EXPECT_TRUE(all_octets(d.get(), sizeof *d, 0xA5));
     // idx 1 would be the next port's neighbor.
     neighbor(5);
     EXPECT_EQ(lldp_portRemoteEntryInfo_get(4, 1, d.get()), SYS_ERR_INPUT);
-    EXPECT_TRUE(all_zero(d.get(), sizeof *d));
+    EXPECT_TRUE(all_octets(d.get(), sizeof *d, 0xA5));
     EXPECT_EQ(lldp_portRemoteEntryInfo_get(27, 0, d.get()), 0u);
     EXPECT_EQ(d->chassis_subtype, 4);
 }
@@ -893,8 +904,9 @@ TEST_F(LocalView, RefusesNullAndPortBeyondN)
     auto d = view();
     std::memset(d.get(), 0x5A, sizeof *d);
     EXPECT_EQ(lldp_portLocalEntryInfo_get(28, d.get()), SYS_ERR_PORT_ID);
-    EXPECT_TRUE(all_zero(d.get(), sizeof *d));
+    EXPECT_TRUE(all_octets(d.get(), sizeof *d, 0x5A)) << "a refused call wrote into the record";
     EXPECT_EQ(lldp_portLocalEntryInfo_get(0xFFFFFFFF, d.get()), SYS_ERR_PORT_ID);
+    EXPECT_TRUE(all_octets(d.get(), sizeof *d, 0x5A));
 }
 
 TEST_F(LocalView, MaxFrameSizeByChipFamily)

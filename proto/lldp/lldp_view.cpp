@@ -418,13 +418,15 @@ uint32_t display_localVlanName(display_entry_t* d, uint32_t port)
 
 uint32_t lldp_portRemoteEntryInfo_get(uint32_t port, uint8_t idx, display_entry_t* d)
 {
+    // A refused call leaves the caller's record as it was: the multiplexer hands the whole
+    // block back after a failed read, and the caller must get its own octets.
     if (d == nullptr)
         return SYS_ERR_NULL_POINTER;
-    std::memset(d, 0, sizeof *d);
     if (!port_ok(port))
         return SYS_ERR_PORT_ID;
     if (idx != 0)
         return SYS_ERR_INPUT;
+    std::memset(d, 0, sizeof *d);
 
     {
         LLDP_LOCK();
@@ -480,9 +482,9 @@ uint32_t lldp_portLocalEntryInfo_get(uint32_t port, display_entry_t* d)
 {
     if (d == nullptr)
         return SYS_ERR_NULL_POINTER;
-    std::memset(d, 0, sizeof *d);
     if (!port_ok(port))
         return SYS_ERR_PORT_ID;
+    std::memset(d, 0, sizeof *d);
 
     // The configuration as it stands now; the platform is asked without the lock.
     lldp_port_entry_t e;

@@ -147,7 +147,7 @@ struct display_pvid_t {
 
 // Neighbor view of slot port + idx. A slot not in use gives an all-zero view and 0. A port not
 // below N gives SYS_ERR_PORT_ID, an idx other than 0 SYS_ERR_INPUT (a port owns one slot), a
-// null d SYS_ERR_NULL_POINTER; on a refused port or idx the view is zeroed.
+// null d SYS_ERR_NULL_POINTER; a refused call writes nothing into d.
 uint32_t lldp_portRemoteEntryInfo_get(uint32_t port, uint8_t idx, display_entry_t* d);
 // What the switch announces on port, whether or not it transmits. Same checks as above.
 uint32_t lldp_portLocalEntryInfo_get(uint32_t port, display_entry_t* d);
