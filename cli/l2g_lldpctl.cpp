@@ -1,6 +1,8 @@
 // l2g-lldpctl: shows and changes the configuration of l2g-lldpd's LLDP agent.
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -30,8 +32,11 @@ int main(int argc, char** argv)
 {
     CLI::App app{"Show and change the configuration of the l2g-lldpd LLDP agent.", "l2g-lldpctl"};
     std::string socket_path = l2g::mgmt::kDefaultSocketPath;
+    // The systemd unit keeps the socket in its runtime directory.
+    constexpr const char* kUnitSocketPath = "/run/l2g-lldpd/l2g-lldpd.sock";
     std::string format_name = "text";
-    app.add_option("-s,--socket", socket_path, "the daemon's management socket")->capture_default_str();
+    CLI::Option* socket_opt =
+        app.add_option("-s,--socket", socket_path, "the daemon's management socket")->capture_default_str();
     app.add_option("-f,--format", format_name, "output form: text, json or keyvalue")->capture_default_str();
     app.set_version_flag("--version", "l2g-lldpctl 0.1.0");
     app.prefix_command();
@@ -66,6 +71,9 @@ int main(int argc, char** argv)
         std::cerr << app.help();
         return l2g::ctl::kExitUsage;
     }
+    struct stat st {};
+    if (socket_opt->count() == 0 && stat(socket_path.c_str(), &st) != 0 && stat(kUnitSocketPath, &st) == 0)
+        socket_path = kUnitSocketPath;
     auto transport = l2g::ctl::make_socket_transport(socket_path);
     l2g::ctl::Ctl ctl(*transport, format, std::cout, std::cerr);
     l2g::ctl::install_stop_handlers();
