@@ -272,16 +272,16 @@ TEST_P(LldpdFrame, DecodesAsTsharkDissectsIt)
             want.push_back(uint8_t(t.num("lldp.media.civic.length", i + 1)));
             want = want + str_bytes(t.str("lldp.media.civic.value", i));
         }
-        EXPECT_EQ(e.location.civic_len, lci_len + 1);
+        EXPECT_EQ(uint16_t(e.location.civic_len), lci_len + 1);
         EXPECT_EQ(Bytes(e.location.civic, e.location.civic + e.location.civic_len), want);
     } else {
-        EXPECT_EQ(e.location.civic_len, 0);
+        EXPECT_EQ(uint16_t(e.location.civic_len), 0);
     }
     if (has_format(3)) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.location.elin), e.location.elin_len),
                   t.str("lldp.media.ecs"));
     } else {
-        EXPECT_EQ(e.location.elin_len, 0);
+        EXPECT_EQ(uint16_t(e.location.elin_len), 0);
     }
 
     EXPECT_EQ(e.ext_power.valid, t.has("lldp.media.power.value") ? 1 : 0);

@@ -288,14 +288,14 @@ std::vector<MedCase> location_cases()
             EXPECT_EQ(e.location.valid, 1);
             EXPECT_EQ(e.location.coord_len, n);
             EXPECT_EQ(Bytes(e.location.coord, e.location.coord + n), Bytes(data.begin(), data.begin() + n));
-            EXPECT_EQ(e.location.civic_len, 0);
-            EXPECT_EQ(e.location.elin_len, 0);
+            EXPECT_EQ(uint16_t(e.location.civic_len), 0);
+            EXPECT_EQ(uint16_t(e.location.elin_len), 0);
         };
     };
     auto civic = [](uint16_t n, Bytes data) {
         return [=](const lldp_remote_entry_t& e) {
             EXPECT_EQ(e.location.valid, 1);
-            EXPECT_EQ(e.location.civic_len, n);
+            EXPECT_EQ(uint16_t(e.location.civic_len), n);
             EXPECT_EQ(Bytes(e.location.civic, e.location.civic + n), Bytes(data.begin(), data.begin() + n));
             EXPECT_EQ(e.location.civic[160], 0);
             EXPECT_EQ(e.location.coord_len, 0);
@@ -304,7 +304,7 @@ std::vector<MedCase> location_cases()
     auto elin = [](uint16_t n, Bytes data) {
         return [=](const lldp_remote_entry_t& e) {
             EXPECT_EQ(e.location.valid, 1);
-            EXPECT_EQ(e.location.elin_len, n);
+            EXPECT_EQ(uint16_t(e.location.elin_len), n);
             EXPECT_EQ(Bytes(e.location.elin, e.location.elin + n), Bytes(data.begin(), data.begin() + n));
             EXPECT_EQ(e.location.elin[n], 0) << "a zero octet follows the digits";
         };
@@ -329,8 +329,8 @@ std::vector<MedCase> location_cases()
          1, 0, kShort, nullptr,   // ELIN 911 is too short (L = 8); the other two are kept
          [](const lldp_remote_entry_t& e) {
              EXPECT_EQ(e.location.coord_len, 16);
-             EXPECT_EQ(e.location.civic_len, 6);
-             EXPECT_EQ(e.location.elin_len, 0);
+             EXPECT_EQ(uint16_t(e.location.civic_len), 6);
+             EXPECT_EQ(uint16_t(e.location.elin_len), 0);
          }},
         {"all_three_formats_kept",
          location(1, filled(16)) + location(2, filled(6, 'A')) + location(3, text("0000000911")), 0, 0, nullptr,
@@ -344,7 +344,7 @@ std::vector<MedCase> location_cases()
         // A second TLV of one format replaces the length and overwrites the first octets.
         {"same_format_twice", location(2, filled(10, 'a')) + location(2, filled(6, 'A')), 0, 0, nullptr, nullptr,
          [](const lldp_remote_entry_t& e) {
-             EXPECT_EQ(e.location.civic_len, 6);
+             EXPECT_EQ(uint16_t(e.location.civic_len), 6);
              EXPECT_EQ(Bytes(e.location.civic, e.location.civic + 10), filled(6, 'A') + text("ghij"));
          }},
     };
@@ -496,7 +496,7 @@ TEST_F(RxFixture, MedEndpointFillsEverySection)
     EXPECT_EQ(e.med_capa.valid, 1);
     EXPECT_EQ(e.policy[1].app_type, 2);
     EXPECT_EQ(e.voice_device, 1);
-    EXPECT_EQ(e.location.civic_len, 12);
+    EXPECT_EQ(uint16_t(e.location.civic_len), 12);
     EXPECT_EQ(e.power_src, 2);
     EXPECT_STREQ(e.med_inventory[5].value, "Phone");
     lldp_port_statistic_t s = port_stats(kPort);
