@@ -196,6 +196,44 @@ TEST_F(Org, PolicyValuesAreCutToTheirWidths)
     EXPECT_EQ(bodies(kMed, 2), V{"0140c96e"});
 }
 
+// The T flag is the low bit of `tagged`, like every other policy value cut to its width; the
+// local LLDP-MED view reads the same bit, so what it shows is what goes out.
+struct TaggedCase {
+    const char* name;
+    uint8_t tagged;
+    const char* body;   // application type, then the three policy octets
+};
+const TaggedCase kTagged[] = {
+    {"untagged_0", 0, "02" "0190d8"},
+    {"tagged_1", 1, "02" "4190d8"},
+    {"low_bit_clear_2", 2, "02" "0190d8"},
+    {"low_bit_set_3", 3, "02" "4190d8"},
+    {"low_bit_set_255", 255, "02" "4190d8"},
+};
+class PolicyTagged : public TxFixtureP<TaggedCase> {};
+
+TEST_P(PolicyTagged, TFlagIsBitZeroOfTagged)
+{
+    const TaggedCase& c = GetParam();
+    transmitting(0);
+    entry(0).med_enable = 1;
+    entry(0).med_tlv_sel = lldp_med_tlv_sel_t{1, 0, 0, 0};
+    lldp_med_policy_t& p = lldp_med_policy[4];
+    p = lldp_med_policy_t{};
+    p.valid = 1;
+    p.app_type = 2;
+    p.vlan_id = 200;
+    p.tagged = c.tagged;
+    p.priority = 3;
+    p.dscp = 24;
+    entry(0).med_policy_bind = 1u << 4;
+    auto t = find_all(tlvs(build(0)), 127, kMed, 2);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(to_hex(t[0].org_body()), c.body);
+}
+INSTANTIATE_TEST_SUITE_P(Med, PolicyTagged, ::testing::ValuesIn(kTagged),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST_F(Org, ExtendedPowerOctets)
 {
     med(0, 0, 1, 0);

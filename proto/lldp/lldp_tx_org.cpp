@@ -39,10 +39,11 @@ board_poe_l2data_t poe_record(uint32_t port)
     return r;
 }
 
-void policy_tlv(LldpduBuild& b, uint8_t app, bool tagged, uint32_t vid, uint32_t prio, uint32_t dscp)
+void policy_tlv(LldpduBuild& b, uint8_t app, uint32_t tagged, uint32_t vid, uint32_t prio, uint32_t dscp)
 {
-    // U (policy unknown) = 0, T, X = 0, VLAN ID 12 bits, priority 3 bits, DSCP 6 bits.
-    const uint32_t bits = (uint32_t(tagged) << 22) | ((vid & 0xFFF) << 9) | ((prio & 0x7) << 6) | (dscp & 0x3F);
+    // U (policy unknown) = 0, T 1 bit, X = 0, VLAN ID 12 bits, priority 3 bits, DSCP 6 bits;
+    // every value is cut to its width, the T flag included.
+    const uint32_t bits = ((tagged & 0x1) << 22) | ((vid & 0xFFF) << 9) | ((prio & 0x7) << 6) | (dscp & 0x3F);
     b.w.begin_org(kOuiMed, kMedSubPolicy, kMedPolicyLen);
     b.w.u8(app);
     b.w.u24(bits);
@@ -61,7 +62,7 @@ void auto_voice_policy(LldpduBuild& b)
     voice_vlan_qos_get(&qos);
     rsd_vlan_defaultVid_get(&def);
     if (vid != def && state == 1)
-        policy_tlv(b, kMedAppVoice, true, vid, qos.priority, qos.dscp);
+        policy_tlv(b, kMedAppVoice, 1, vid, qos.priority, qos.dscp);
 }
 
 // The power that the port's neighbor asked for, echoed in the Power via MDI TLV.
@@ -150,7 +151,7 @@ void lldp_tx_med_rows(LldpduBuild& b, const lldp_port_entry_t& e)
             if (!policy_bound(e.med_policy_bind, i) || !b.charge(kMedPolicySize))
                 continue;
             const lldp_med_policy_t& p = lldp_med_policy[i];
-            policy_tlv(b, uint8_t(p.app_type & 0xFF), is_set(p.tagged), p.vlan_id, p.priority, p.dscp);
+            policy_tlv(b, uint8_t(p.app_type & 0xFF), p.tagged, p.vlan_id, p.priority, p.dscp);
         }
     }
 
