@@ -52,8 +52,9 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 build_and_test() {   # label, dir, build type, sanitizer, runner prefix...
     local label=$1 dir=$2 type=$3 san=$4
     shift 4
+    # Line tables are enough for the plain tree's backtraces and compile a quarter faster.
     if step "$label: configure" cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
-        -DL2G_SANITIZE="$san" &&
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DL2G_SANITIZE="$san" &&
         step "$label: build" ninja -C "$dir" -j"$JOBS"; then
         step "$label: tests" "$@" ctest --test-dir "$dir" --output-on-failure -j"$JOBS" --timeout 300
     fi
