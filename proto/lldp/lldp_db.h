@@ -273,4 +273,6 @@ uint32_t lldp_port_statistic_inc(uint32_t port, uint32_t index);
 // record and is not released, and its `next` is left for the caller to overwrite.
 uint32_t lldp_vlanNameTlv_free(lldp_vlan_name_t* first);
 // Appends a VLAN name to the list whose first node is head (IEEE 802.1 VLAN Name codec).
+// SYS_ERR_NULL_POINTER for a missing head or name; SYS_ERR_FAILED when no node can be
+// allocated, the list then left as it was.
 uint32_t lldp_vlanNameTlv_add(lldp_vlan_name_t* head, uint16_t vid, uint8_t len, const char* name);
