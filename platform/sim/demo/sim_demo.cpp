@@ -41,6 +41,13 @@ int main()
     sim.advance_seconds(5);
     std::printf("[demo] after 5 seconds: %zu frames on port 1, %zu on port 2\n", sim.sent_on(0).size(),
                 sim.sent_on(1).size());
+    for (uint32_t p = 0; p < 2; ++p) {
+        static display_entry_t d;   // 3836 octets; kept off the stack
+        if (lldp_portRemoteEntryInfo_get(p, 0, &d) == 0)
+            std::printf("[demo] port %u sees chassis \"%s\", port \"%s\"\n", p + 1, d.chassis_id_str, d.port_id_str);
+        else
+            std::printf("[demo] port %u has no neighbor\n", p + 1);
+    }
     lldp_enable_set(0);
     std::printf("[demo] agent disabled: %zu frames in all (shutdown LLDPDUs included)\n", sim.sent().size());
 
