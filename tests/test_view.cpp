@@ -3,6 +3,7 @@
 // lengths are stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <random>
@@ -232,6 +233,38 @@ TEST(DisplayFormatters, NullRecordIsRefused)
     EXPECT_EQ(display_chassis(nullptr, s), SYS_ERR_NULL_POINTER);
     EXPECT_EQ(display_portid(nullptr, s), SYS_ERR_NULL_POINTER);
     EXPECT_EQ(display_cap(nullptr, s), SYS_ERR_NULL_POINTER);
+}
+
+// The section formatters refuse a missing record or a missing section, and a missing section
+// leaves the record as it was.
+TEST(DisplayFormatters, NullSectionOrRecordIsRefused)
+{
+    static const lldp_mac_phy_t mp{1, 3, 0xFFFF, 16};
+    static const lldp_power_t pw{1, 0x0F, 1, 1, 1, 0x5A, 1, 1};
+    static const lldp_link_agg_t la{1, 3, 7};
+    static const display_pvid_t pv{1, 10};
+    struct {
+        const char* name;
+        uint32_t (*with_record_only)(display_entry_t*);
+        uint32_t (*with_section_only)();
+    } rows[] = {
+        {"macPhy", [](display_entry_t* d) { return display_macPhy(d, nullptr); },
+         [] { return display_macPhy(nullptr, &mp); }},
+        {"8023power", [](display_entry_t* d) { return display_8023power(d, nullptr); },
+         [] { return display_8023power(nullptr, &pw); }},
+        {"trunk", [](display_entry_t* d) { return display_trunk(d, nullptr); },
+         [] { return display_trunk(nullptr, &la); }},
+        {"pvid", [](display_entry_t* d) { return display_pvid(d, nullptr); },
+         [] { return display_pvid(nullptr, &pv); }},
+    };
+    for (const auto& r : rows) {
+        auto d = view();
+        std::memset(d.get(), 0x3C, sizeof *d);
+        EXPECT_EQ(r.with_record_only(d.get()), SYS_ERR_NULL_POINTER) << r.name;
+        EXPECT_EQ(r.with_section_only(), SYS_ERR_NULL_POINTER) << r.name;
+        const auto* b = reinterpret_cast<const uint8_t*>(d.get());
+        EXPECT_TRUE(std::all_of(b, b + sizeof *d, [](uint8_t o) { return o == 0x3C; })) << r.name << " wrote";
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
