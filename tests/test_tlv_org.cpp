@@ -494,6 +494,35 @@ std::vector<OrgCase> power_src_cases()
 }
 INSTANTIATE_TEST_SUITE_P(PowerSource, OrgTlv, ::testing::ValuesIn(power_src_cases()), case_name);
 
+// Each TLV is walked from a buffer that ends where the TLV does, so AddressSanitizer stops any
+// codec that reads past it, in either phase, whether it accepts or refuses the TLV.
+TEST_F(RxFixture, OrgCodecsReadNothingBeyondTheTlv)
+{
+    std::vector<Bytes> tlvs;
+    for (uint32_t oui : {LLDP_OUI_DOT1, LLDP_OUI_DOT3, LLDP_OUI_TIA, LLDP_OUI_NALVO})
+        for (uint8_t sub = 0; sub <= 12; ++sub)
+            for (size_t n : {0, 1, 2, 3, 4, 5, 6, 8, 12, 17, 26, 40})
+                tlvs.push_back(org_tlv(oui, sub, filled(n, 1)));
+    tlvs.push_back(tlv(127, hex("0080")));
+    tlvs.push_back(dot1(3, hex("0064 ff")));   // name length beyond the TLV
+    tlvs.push_back(tia(3, hex("01")));          // format only
+    for (const Bytes& t : tlvs) {
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[t.size()]);
+        std::memcpy(exact.get(), t.data(), t.size());
+        lldp_tlv_ctx_t ctx{};
+        ctx.port = kPort;
+        ctx.remain_len = uint32_t(t.size());
+        ctx.tlv_idx = 3;
+        ctx.tlv = exact.get();
+        auto rec = std::make_unique<lldp_remote_entry_t>();
+        std::memset(static_cast<void*>(rec.get()), 0, sizeof *rec);
+        LLDP_LOCK();
+        const int32_t rc = lldp_tlv_hndlr(&ctx, rec.get());
+        EXPECT_TRUE(rc == 0 || rc == LLDP_TLV_RESULT_DISCARD) << to_hex(t);
+        lldp_vlanNameTlv_free(&rec->vlan_name);
+    }
+}
+
 // Phase 0 of every organizationally specific codec leaves the record alone, and so does the
 // dispatcher's own check phase.
 TEST_F(RxFixture, OrgCheckPhaseWritesNothing)
