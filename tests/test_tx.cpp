@@ -113,6 +113,51 @@ TEST(FrameOutputRoom, PacketTooSmallForTheFrameIsReleasedUnwritten)
     EXPECT_EQ(sim.outstanding_packets(), 0u);
 }
 
+// Frame output refuses what it cannot send safely: no packet is taken, nothing goes out and
+// nothing is counted.
+struct RefusedSend {
+    const char* name;
+    uint32_t port;
+    bool frame;
+    uint32_t length;
+};
+const RefusedSend kRefusedSends[] = {
+    {"port_72", 72, true, 33},
+    {"port_1000", 1000, true, 33},
+    {"missing_frame", 0, false, 33},
+    {"missing_frame_of_length_0", 0, false, 0},
+};
+class FrameOutputRefuses : public TxFixtureP<RefusedSend> {};
+
+TEST_P(FrameOutputRefuses, TakesNoPacketAndCountsNothing)
+{
+    const RefusedSend& c = GetParam();
+    sim_.set_port_num(72);
+    transmitting(0);
+    const auto frame = hex(kShutdownPort0);
+    const auto allocs = sim_.calls(SimSwitch::Svc::PktAlloc);
+    EXPECT_EQ(lldp_pkt_send(c.port, c.frame ? frame.data() : nullptr, c.length), 0u);
+    EXPECT_EQ(sim_.calls(SimSwitch::Svc::PktAlloc), allocs);
+    EXPECT_TRUE(sim_.sent().empty());
+    EXPECT_EQ(sim_.outstanding_packets(), 0u);
+    LLDP_LOCK();
+    for (uint32_t p = 0; p < LLDP_PORT_SLOTS; ++p)
+        ASSERT_EQ(lldp_statistic.port[p].tx_frames_total, 0u) << "port " << p;
+}
+INSTANTIATE_TEST_SUITE_P(Tx, FrameOutputRefuses, ::testing::ValuesIn(kRefusedSends),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(FrameOutput, SendEntriesIgnorePortsBeyondTheTables)
+{
+    sim_.set_port_num(72);
+    lldp_tx_delay = 4;
+    lldp_shutdownPdu_send(72);
+    lldp_pdu_send(72);
+    lldp_shutdownPdu_send(0xFFFFFFFFu);
+    EXPECT_TRUE(sim_.sent().empty());
+    EXPECT_EQ(sim_.calls(SimSwitch::Svc::PktAlloc), 0u);
+}
+
 TEST_F(FrameOutput, MirrorDestinationCheck)
 {
     lldp_mirror_dest[2] = 7;

@@ -30,7 +30,9 @@ bool shutdown_due(uint32_t port)
 
 uint32_t lldp_pkt_send(uint32_t port, const uint8_t* frame, uint32_t length)
 {
-    if (port >= LLDP_PORT_SLOTS || (frame == nullptr && length != 0))
+    // No frame means nothing to send, whatever length comes with it: an empty packet must not
+    // go out and be counted as an LLDPDU.
+    if (port >= LLDP_PORT_SLOTS || frame == nullptr)
         return 0;
     // Words beyond ceil(N / 32) stay zero, so the set is right whatever the service reads.
     uint32_t port_set[kPortSetWords] = {};
