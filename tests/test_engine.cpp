@@ -407,6 +407,33 @@ TEST_F(EngineTest, StopRequestIsSeenAtTheCheckPoints)
     EXPECT_EQ(lldp_exit(), 0u) << "threads already gone: the stop only withdraws";
 }
 
+TEST_F(EngineTest, StopWaitsWithoutHoldingTheStateLock)
+{
+    ASSERT_EQ(load(), 0);
+    std::atomic<bool> done{false};
+    std::thread stopper([&] {
+        lldp_exit();
+        done = true;
+    });
+    while (lldp_tx_thread_stop.load() != 1)
+        std::this_thread::yield();
+    // The stop is now waiting for the transmit thread, which sleeps on the virtual clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done.load());
+    {
+        std::unique_lock<std::recursive_mutex> lk(lldp_state_mutex(), std::try_to_lock);
+        EXPECT_TRUE(lk.owns_lock()) << "the waiting stop must leave the state to the threads";
+    }
+    while (!done.load())
+        ASSERT_TRUE(sim_.advance_seconds(1));
+    stopper.join();
+    ASSERT_TRUE(sim_.wait_threads_asleep());
+    loaded_ = false;
+    EXPECT_EQ(lldp_tx_thread_stop.load(), -1);
+    EXPECT_EQ(lldp_timer_thread_stop.load(), -1);
+    expect_withdrawn(sim_);
+}
+
 // The agent is entered from its threads, the receive context and the notifier at once; under
 // ThreadSanitizer this proves the framework around the passes free of races.
 TEST_F(EngineTest, ThreadsReceiveAndEventsRunConcurrently)
