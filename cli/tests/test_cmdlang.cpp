@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -475,6 +476,66 @@ TEST(Format, RequestsWithoutWordsBecomeRawLinesThatParseBack)
     m.block[0] = 3;
     m.block[4] = 40;
     EXPECT_EQ(format_request(m, t).rfind("raw 0x5002", 0), 0u);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Lines put together at random from the language's own words, numbers and junk: the parser
+// never fails other than by a ParseError, and whatever it accepts words back to the same octets.
+// ---------------------------------------------------------------------------------------------
+TEST(Random, AcceptedLinesWordBackToTheSameOctets)
+{
+    PortTable t = make_ports();
+    const std::vector<std::string> vocab = {
+        "configure", "lldp", "port", "med", "proprietary", "clear", "neighbors", "statistics", "on", "off",
+        "tx-interval", "hold-multiplier", "reinit-delay", "tx-delay", "disable-action", "filter", "flood",
+        "mode", "rx", "tx", "rxtx", "disabled", "tlvs", "all", "none", "basic", "dot3", "sys-name,mgmt-addr",
+        "pvid-tlv", "vlan-names", "1,10-20", "4094", "med-tlvs", "network-policy,location", "med-policies",
+        "0,31", "location", "coordinate", "00112233445566778899aabbccddeeff", "civic", "what", "US", "city",
+        "\"Main St\"", "floor", "elin", "1234567890", "0x0102", "fast-start-count", "auto-voice-policy",
+        "policy", "application", "voice", "vlan", "priority", "dscp", "tagged", "untagged", "inventory",
+        "model", "serial-number", "url-prefix", "ge1", "ge20", "lag8", "0-3", "ge1,ge2", "0", "7", "63",
+        "255", "256", "65535", "0x10", "-1", "x", "\"\"", "#", "'", "\\"};
+    // Heads that reach each branch, then words at random.
+    const std::vector<std::string> heads = {
+        "configure lldp", "configure port ge1", "configure port 0-3,lag2", "configure port all", "configure med",
+        "configure med policy 4", "configure med inventory model", "configure proprietary device-mac",
+        "configure port ge2 location", "configure port ge3 location civic DE", "clear neighbors", "clear", "raw 0x5001",
+    };
+    std::mt19937 rng(20261222);
+    int accepted = 0;
+    for (int n = 0; n < 40000; ++n) {
+        std::string line = rng() % 10 == 0 ? "" : heads[rng() % heads.size()] + " ";
+        const int words = 1 + int(rng() % 5);
+        for (int k = 0; k < words; ++k) {
+            if (rng() % 30 == 0)
+                line += std::string(1, char(rng() % 256));
+            else
+                line += vocab[rng() % vocab.size()];
+            line += ' ';
+        }
+        // Raw lines may set octets their command does not read; the words drop those.
+        const bool raw = line.rfind("raw", 0) == 0;
+        ParseResult r;
+        ParseError e;
+        if (!parse_line(line, t, r, e)) {
+            EXPECT_FALSE(e.message.empty()) << line;
+            EXPECT_TRUE(r.requests.empty()) << line;
+            continue;
+        }
+        ++accepted;
+        for (const auto& q : r.requests) {
+            if (raw)
+                continue;
+            const std::string back_line = format_request(q, t);
+            ParseResult back;
+            ASSERT_TRUE(parse_line(back_line, t, back, e)) << line << " -> " << back_line << ": " << e.message;
+            ASSERT_EQ(back.requests.size(), 1u) << back_line;
+            EXPECT_EQ(back.requests[0].code, q.code) << line << " -> " << back_line;
+            EXPECT_EQ(back.requests[0].block, q.block) << line << " -> " << back_line;
+        }
+    }
+    EXPECT_GT(accepted, 1000) << "the generator hardly reaches the commands";
 }
 
 }  // namespace
