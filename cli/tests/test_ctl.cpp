@@ -522,6 +522,10 @@ public:
             auto it = remote.find(port);
             if (it != remote.end())
                 std::memcpy(out.data() + 8, &it->second, sizeof it->second);
+        } else if (code == SKI_LLDP_PORT_TLV_OVERLOAD_GET) {
+            std::memcpy(out.data() + 4, &overload, sizeof overload);
+        } else if (code == SKI_LLDP_STATISTIC_GET) {
+            std::memcpy(out.data(), &stats, sizeof stats);
         } else if (code == SKI_LLDP_PORT_MED_REMOTE_ENTRY_INFO_GET) {
             auto it = remote_med.find(port);
             if (it != remote_med.end())
@@ -535,6 +539,8 @@ public:
     std::vector<std::string> names{"ge1", "ge2", "x", "x", "x", "x", "x", "x", "x"};
     std::map<uint32_t, display_entry_t> remote;
     std::map<uint32_t, display_med_entry_t> remote_med;
+    lldp_tlv_overload_t overload{};
+    lldp_statistic_t stats{};
 };
 
 template <size_t N>
@@ -593,6 +599,47 @@ TEST_F(RecordFormTest, FieldsWithoutNulAndControlCharactersStayInBounds)
 
     const std::string detail = show("show neighbors --detail", Format::kText);
     EXPECT_NE(detail.find("  Port ID:              eth0\\x1b[2J\\x0aFAKE\n"), std::string::npos) << detail;
+}
+
+TEST_F(RecordFormTest, OverloadInEveryForm)
+{
+    auto& o = t_.overload;
+    o.mandatory_size = 21;
+    o.basic_size = 1400;
+    o.med_inventory_size = 120;
+    o.med_inventory_over = 1;
+    o.over = 1;
+    o.limit = 1488;
+    o.total = 1541;
+    o.remain = -53;
+    auto j = nlohmann::json::parse(show("show overload ge1", Format::kJson));
+    EXPECT_EQ(j["overload"]["ge1"]["remain"], -53);
+    EXPECT_EQ(j["overload"]["ge1"]["med_inventory_over"], 1);
+    EXPECT_EQ(j["overload"]["ge1"]["basic_size"], 1400);
+    const std::string kv = show("show overload ge1", Format::kKeyValue);
+    EXPECT_NE(kv.find("overload.ge1.remain=-53\n"), std::string::npos) << kv;
+    const std::string text = show("show overload ge1", Format::kText);
+    EXPECT_NE(text.find("  LLDP-MED inventory       120     no\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Basic TLVs               1400    yes\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Limit 1488, total 1541, remaining -53 (some TLVs are left out)\n"), std::string::npos) << text;
+}
+
+TEST_F(RecordFormTest, StatisticsInEveryForm)
+{
+    auto& s = t_.stats;
+    s.rem_tables_inserts = 4000000000u;   // counters are unsigned 32 bits
+    s.rem_tables_ageouts = 3;
+    s.port[1].rx_frames_total = 12;
+    s.port[1].rx_tlvs_unrecognized = 2;
+    auto j = nlohmann::json::parse(show("show statistics ge2", Format::kJson));
+    EXPECT_EQ(j["statistics"]["rem_tables_inserts"], 4000000000u);
+    EXPECT_EQ(j["statistics"]["ports"]["ge2"]["rx_frames_total"], 12);
+    EXPECT_EQ(j["statistics"]["ports"].size(), 1u);
+    const std::string kv = show("show statistics ge2", Format::kKeyValue);
+    EXPECT_NE(kv.find("statistics.ports.ge2.rx_tlvs_unrecognized=2\n"), std::string::npos) << kv;
+    const std::string text = show("show statistics ge1,ge2", Format::kText);
+    EXPECT_NE(text.find("Neighbor table: 4000000000 inserts, 0 deletes, 0 drops, 3 ageouts\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nge2   0   12  0"), std::string::npos) << text;
 }
 
 TEST_F(RecordFormTest, MedNeighborInEveryForm)
