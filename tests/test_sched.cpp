@@ -256,6 +256,82 @@ TEST_F(Sched, ManagementCallsRaceTheThreadsSafely)
     EXPECT_FALSE(sim_.sent().empty());
 }
 
+// ---- one port decision of a transmit pass, without the threads ----
+struct DecisionCase {
+    const char* name;
+    uint32_t tx_enable, agent, link;
+    uint8_t reinit, fast;
+    uint16_t delay;
+    uint32_t timer;
+    uint8_t send_now;
+    bool mirror;
+    // expected afterwards
+    size_t frames;
+    uint8_t send_now_after;
+    uint32_t timer_after;
+    uint16_t delay_after;
+    uint8_t fast_after;
+};
+// Interval 30, delay 2. A selected port is rearmed to the interval (and its fast start counted
+// down) whether it sends or is a mirror destination; only a sent LLDPDU restarts the delay.
+const DecisionCase kDecisions[] = {
+    {"periodic_due", 1, 1, 1, 0, 0, 0, 0, 0, false, 1, 0, 30, 2, 0},
+    {"not_due", 1, 1, 1, 0, 0, 0, 5, 0, false, 0, 0, 5, 0, 0},
+    {"send_now", 1, 1, 1, 0, 0, 0, 5, 1, false, 1, 0, 30, 2, 0},
+    {"send_now_waits_for_the_delay", 1, 1, 1, 0, 0, 1, 5, 1, false, 0, 1, 5, 1, 0},
+    {"periodic_waits_for_the_delay", 1, 1, 1, 0, 0, 1, 0, 0, false, 0, 0, 0, 1, 0},
+    {"send_now_2_is_no_flag", 1, 1, 1, 0, 0, 0, 5, 2, false, 0, 2, 5, 0, 0},
+    {"fast_start_ignores_delay_and_interval", 1, 1, 1, 0, 3, 2, 10, 0, false, 1, 0, 30, 2, 2},
+    {"fast_start_clears_send_now", 1, 1, 1, 0, 1, 2, 10, 1, false, 1, 0, 30, 2, 0},
+    {"reinit_delay_holds_fast_start", 1, 1, 1, 1, 3, 0, 0, 1, false, 0, 1, 0, 0, 3},
+    {"tx_disabled", 0, 1, 1, 0, 3, 0, 0, 1, false, 0, 1, 0, 0, 3},
+    {"tx_enable_2", 2, 1, 1, 0, 0, 0, 0, 1, false, 0, 1, 0, 0, 0},
+    {"agent_off", 1, 0, 1, 0, 3, 0, 0, 1, false, 0, 1, 0, 0, 3},
+    {"agent_2", 1, 2, 1, 0, 0, 0, 0, 1, false, 0, 1, 0, 0, 0},
+    {"link_down", 1, 1, 0, 0, 3, 0, 0, 1, false, 0, 1, 0, 0, 3},
+    {"mirror_destination_due", 1, 1, 1, 0, 0, 0, 0, 1, true, 0, 0, 30, 0, 0},
+    {"mirror_destination_fast_start_keeps_its_delay", 1, 1, 1, 0, 4, 1, 3, 0, true, 0, 0, 30, 1, 3},
+};
+class Decision : public TxFixtureP<DecisionCase> {};
+
+TEST_P(Decision, OnePassSelectsSendsAndRearms)
+{
+    const DecisionCase& c = GetParam();
+    constexpr uint32_t kPort = 3;
+    sim_.set_link(kPort, c.link == 1);
+    {
+        LLDP_LOCK();
+        lldp_enable = c.agent;
+        lldp_tx_interval = 30;
+        lldp_tx_delay = 2;
+        for (uint32_t g = 0; g < LLDP_MIRROR_GROUPS; ++g)
+            lldp_mirror_dest[g] = 0xFFFF;
+        if (c.mirror)
+            lldp_mirror_dest[2] = kPort;
+        lldp_port_entry_t& e = lldp_port_entry[kPort];
+        e.tx_enable = c.tx_enable;
+        e.rx_enable = 1;
+        e.link_status = c.link;
+        e.reinit_timer = c.reinit;
+        e.fast_start_count = c.fast;
+        e.tx_delay_timer = c.delay;
+        e.tx_timer = c.timer;
+        lldp_send_now[kPort] = c.send_now;
+    }
+    lldp_tx_pass();
+    EXPECT_EQ(sim_.sent_on(kPort).size(), c.frames);
+    EXPECT_EQ(sim_.sent().size(), c.frames) << "no other port is eligible";
+    LLDP_LOCK();
+    const lldp_port_entry_t& e = lldp_port_entry[kPort];
+    EXPECT_EQ(lldp_send_now[kPort], c.send_now_after);
+    EXPECT_EQ(e.tx_timer, c.timer_after);
+    EXPECT_EQ(e.tx_delay_timer, c.delay_after);
+    EXPECT_EQ(e.fast_start_count, c.fast_after);
+    EXPECT_EQ(e.reinit_timer, c.reinit) << "a pass never touches the reinitialisation delay";
+}
+INSTANTIATE_TEST_SUITE_P(Pass, Decision, ::testing::ValuesIn(kDecisions),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // ---- two ports joined by a cable ----
 class Cable : public Sched {
 protected:
