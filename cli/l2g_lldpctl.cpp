@@ -77,7 +77,14 @@ int main(int argc, char** argv)
     auto transport = l2g::ctl::make_socket_transport(socket_path);
     l2g::ctl::Ctl ctl(*transport, format, std::cout, std::cerr);
     l2g::ctl::install_stop_handlers();
-    const int rc = ctl.run(words);
-    std::cout.flush();
-    return rc;
+    try {
+        const int rc = ctl.run(words);
+        std::cout.flush();
+        return rc;
+    } catch (const std::exception& e) {
+        // Nothing is expected to throw but memory exhaustion; say so rather than abort.
+        std::cout.flush();
+        std::cerr << "l2g-lldpctl: " << e.what() << "\n";
+        return l2g::ctl::kExitFailed;
+    }
 }
