@@ -1,6 +1,7 @@
 // l2g-lldpd: the LLDP agent on a Linux host's network interfaces.
 #include <getopt.h>
 #include <grp.h>
+#include <malloc.h>
 #include <signal.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -133,6 +134,8 @@ int fail(const std::string& msg)
 
 int main(int argc, char** argv)
 {
+    // A few threads that allocate little: per-thread malloc arenas would only add resident memory.
+    mallopt(M_ARENA_MAX, 2);
     Options opt;
     if (!parse_args(argc, argv, opt))
         return 2;

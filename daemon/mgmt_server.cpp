@@ -160,14 +160,7 @@ void MgmtServer::stop()
             syslog(LOG_WARNING, "cannot wake the management threads: %s", std::strerror(errno));
         if (accept_thread_.joinable())
             accept_thread_.join();
-        std::list<std::thread> threads;
-        {
-            std::lock_guard lk(mu_);
-            threads.swap(client_threads_);
-        }
-        for (auto& t : threads)
-            if (t.joinable())
-                t.join();
+        reap(true);
         ::unlink(path_.c_str());
     }
     if (listen_fd_ >= 0)
@@ -175,6 +168,27 @@ void MgmtServer::stop()
     if (stop_fd_ >= 0)
         ::close(stop_fd_);
     listen_fd_ = stop_fd_ = -1;
+}
+
+// Joins the client threads that have finished (all of them when `all`), so that a long run
+// with many short connections keeps no dead threads and their stacks.
+void MgmtServer::reap(bool all)
+{
+    std::list<std::unique_ptr<ClientThread>> finished;
+    {
+        std::lock_guard lk(mu_);
+        for (auto it = client_threads_.begin(); it != client_threads_.end();) {
+            if (all || (*it)->done.load()) {
+                finished.push_back(std::move(*it));
+                it = client_threads_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& c : finished)
+        if (c->thread.joinable())
+            c->thread.join();
 }
 
 void MgmtServer::accept_loop()
@@ -194,12 +208,17 @@ void MgmtServer::accept_loop()
             ::close(fd);
             continue;
         }
+        reap(false);
         ++clients_;
+        auto c = std::make_unique<ClientThread>();
+        ClientThread* raw = c.get();
         std::lock_guard lk(mu_);
-        client_threads_.emplace_back([this, fd] {
+        client_threads_.push_back(std::move(c));
+        raw->thread = std::thread([this, fd, raw] {
             serve(fd);
             ::close(fd);
             --clients_;
+            raw->done = true;
         });
     }
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -75,8 +76,14 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<int> clients_{0};
     std::thread accept_thread_;
+    struct ClientThread {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    void reap(bool all);
+
     std::mutex mu_;
-    std::list<std::thread> client_threads_;
+    std::list<std::unique_ptr<ClientThread>> client_threads_;
 };
 
 }  // namespace l2g

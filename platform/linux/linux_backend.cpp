@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
 #include <syslog.h>
@@ -40,6 +41,12 @@ constexpr size_t kMinWireFrame = 60;         // what an Ethernet MAC pads short 
 constexpr uint8_t kLldpMcast[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E};
 constexpr uint16_t kEthLldp = 0x88CC;
 constexpr int kHostnamePollMs = 2000;
+// Receive ring per port: small blocks, handed over when full or after kRingTimeoutMs, so a flood
+// costs one wakeup per block rather than one per frame, and a lone LLDPDU waits a few ms at most.
+constexpr uint32_t kRingBlockSize = 1u << 15;   // holds one jumbo frame, or ~200 LLDPDUs
+constexpr uint32_t kRingBlocks = 4;
+constexpr uint32_t kRingFrameSize = 1u << 11;
+constexpr uint32_t kRingTimeoutMs = 4;
 
 // What the packet service hands out: the record and its data room in one block.
 struct PktBlock {
@@ -96,9 +103,12 @@ LinuxBackend::~LinuxBackend()
 {
     stop();
     join_agent_threads();
-    for (auto& p : ports_)
+    for (auto& p : ports_) {
+        if (p.ring)
+            munmap(p.ring, p.ring_size);
         if (p.fd >= 0)
             ::close(p.fd);
+    }
     if (stop_fd_ >= 0)
         ::close(stop_fd_);
     if (dumper_)
@@ -362,6 +372,42 @@ bool LinuxBackend::open_socket(Port& p, std::string& err)
         err = std::string("attach filter on ") + p.ifname + ": " + std::strerror(errno);
         return false;
     }
+    if (!setup_ring(p)) {
+        int rcvbuf = 1 << 20;   // without a ring, room for a burst
+        setsockopt(p.fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    }
+    return true;
+}
+
+bool LinuxBackend::setup_ring(Port& p)
+{
+    int version = TPACKET_V3;
+    if (setsockopt(p.fd, SOL_PACKET, PACKET_VERSION, &version, sizeof version) != 0)
+        return false;
+    tpacket_req3 req{};
+    req.tp_block_size = kRingBlockSize;
+    req.tp_block_nr = kRingBlocks;
+    req.tp_frame_size = kRingFrameSize;
+    req.tp_frame_nr = kRingBlockSize / kRingFrameSize * kRingBlocks;
+    req.tp_retire_blk_tov = kRingTimeoutMs;
+    if (setsockopt(p.fd, SOL_PACKET, PACKET_RX_RING, &req, sizeof req) != 0) {
+        version = TPACKET_V1;
+        setsockopt(p.fd, SOL_PACKET, PACKET_VERSION, &version, sizeof version);
+        return false;
+    }
+    size_t size = size_t{kRingBlockSize} * kRingBlocks;
+    void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, p.fd, 0);
+    if (m == MAP_FAILED) {
+        tpacket_req3 none{};
+        setsockopt(p.fd, SOL_PACKET, PACKET_RX_RING, &none, sizeof none);
+        version = TPACKET_V1;
+        setsockopt(p.fd, SOL_PACKET, PACKET_VERSION, &version, sizeof version);
+        return false;
+    }
+    p.ring = static_cast<uint8_t*>(m);
+    p.ring_size = size;
+    p.ring_blocks = kRingBlocks;
+    p.ring_block_size = kRingBlockSize;
     return true;
 }
 
@@ -610,7 +656,6 @@ void LinuxBackend::rx_loop()
     }
     fds.push_back({stop_fd_, POLLIN, 0});
     std::vector<uint8_t> buf(kMaxFrame);
-    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(tpacket_auxdata))];
     while (running_.load()) {
         int r = ::poll(fds.data(), fds.size(), -1);
         if (r < 0) {
@@ -622,51 +667,98 @@ void LinuxBackend::rx_loop()
         if (fds.back().revents)
             return;
         for (size_t k = 0; k + 1 < fds.size(); ++k) {
-            if (!(fds[k].revents & POLLIN))
+            if (!(fds[k].revents & (POLLIN | POLLERR)))
                 continue;
-            // A bounded batch per socket, so that one flooded port does not starve the others.
-            for (int batch = 0; batch < 64; ++batch) {
-                sockaddr_ll from{};
-                iovec iov{buf.data(), buf.size() - 8};   // 8 octets kept for tags put back
-                msghdr msg{};
-                msg.msg_name = &from;
-                msg.msg_namelen = sizeof from;
-                msg.msg_iov = &iov;
-                msg.msg_iovlen = 1;
-                msg.msg_control = control;
-                msg.msg_controllen = sizeof control;
-                ssize_t n = ::recvmsg(fds[k].fd, &msg, MSG_DONTWAIT);
-                if (n < 0)
-                    break;
-                if ((msg.msg_flags & MSG_TRUNC) || from.sll_pkttype == PACKET_OUTGOING)
-                    continue;
-                const tpacket_auxdata* aux = nullptr;
-                for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-                    if (c->cmsg_level == SOL_PACKET && c->cmsg_type == PACKET_AUXDATA &&
-                        c->cmsg_len >= CMSG_LEN(sizeof(tpacket_auxdata)))
-                        aux = reinterpret_cast<const tpacket_auxdata*>(CMSG_DATA(c));
-                handle_frame(port_of[k], buf.data(), static_cast<size_t>(n), buf.size(), aux);
-            }
+            if (ports_[port_of[k]].ring)
+                drain_ring(port_of[k]);
+            else
+                drain_socket(port_of[k], buf);
         }
     }
 }
 
-void LinuxBackend::handle_frame(uint32_t port, uint8_t* buf, size_t len, size_t cap, const void* auxp)
+void LinuxBackend::drain_ring(uint32_t port)
 {
-    auto* aux = static_cast<const tpacket_auxdata*>(auxp);
-    if (len < 14)
+    // Only the receive thread touches the ring; the kernel hands blocks over through their status.
+    Port& p = ports_[port];
+    for (uint32_t n = 0; n < p.ring_blocks; ++n) {
+        uint8_t* base = p.ring + size_t{p.ring_next} * p.ring_block_size;
+        auto* block = reinterpret_cast<tpacket_block_desc*>(base);
+        if (!(__atomic_load_n(&block->hdr.bh1.block_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER))
+            return;
+        const tpacket_hdr_v1& bh = block->hdr.bh1;
+        uint32_t off = bh.offset_to_first_pkt;
+        for (uint32_t i = 0; i < bh.num_pkts; ++i) {
+            // Every offset is checked against the block before it is followed.
+            if (off < sizeof(tpacket_block_desc) || off + sizeof(tpacket3_hdr) > p.ring_block_size)
+                break;
+            auto* h = reinterpret_cast<const tpacket3_hdr*>(base + off);
+            size_t sll_off = off + TPACKET_ALIGN(sizeof(tpacket3_hdr));
+            bool fits = h->tp_mac + size_t{h->tp_snaplen} <= p.ring_block_size - off;
+            bool outgoing = sll_off + sizeof(sockaddr_ll) <= p.ring_block_size &&
+                            reinterpret_cast<const sockaddr_ll*>(base + sll_off)->sll_pkttype == PACKET_OUTGOING;
+            if (fits && !outgoing && h->tp_snaplen == h->tp_len && h->tp_len <= kMaxFrame - 8)
+                handle_frame(port, base + off + h->tp_mac, h->tp_snaplen, (h->tp_status & TP_STATUS_VLAN_VALID) != 0,
+                             (h->tp_status & TP_STATUS_VLAN_TPID_VALID) ? h->hv1.tp_vlan_tpid : 0x8100,
+                             static_cast<uint16_t>(h->hv1.tp_vlan_tci));
+            if (h->tp_next_offset == 0)
+                break;
+            off += h->tp_next_offset;
+        }
+        __atomic_store_n(&block->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
+        p.ring_next = (p.ring_next + 1) % p.ring_blocks;
+    }
+}
+
+void LinuxBackend::drain_socket(uint32_t port, std::vector<uint8_t>& buf)
+{
+    alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(tpacket_auxdata))];
+    // A bounded batch per socket, so that one flooded port does not starve the others.
+    for (int batch = 0; batch < 64; ++batch) {
+        sockaddr_ll from{};
+        iovec iov{buf.data(), buf.size() - 8};
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        ssize_t n = ::recvmsg(ports_[port].fd, &msg, MSG_DONTWAIT);
+        if (n < 0)
+            return;
+        if ((msg.msg_flags & MSG_TRUNC) || from.sll_pkttype == PACKET_OUTGOING)
+            continue;
+        const tpacket_auxdata* aux = nullptr;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+            if (c->cmsg_level == SOL_PACKET && c->cmsg_type == PACKET_AUXDATA &&
+                c->cmsg_len >= CMSG_LEN(sizeof(tpacket_auxdata)))
+                aux = reinterpret_cast<const tpacket_auxdata*>(CMSG_DATA(c));
+        bool valid = aux && (aux->tp_status & TP_STATUS_VLAN_VALID);
+        uint16_t tpid = aux && (aux->tp_status & TP_STATUS_VLAN_TPID_VALID) ? aux->tp_vlan_tpid : 0x8100;
+        handle_frame(port, buf.data(), static_cast<size_t>(n), valid, tpid, aux ? aux->tp_vlan_tci : 0);
+    }
+}
+
+void LinuxBackend::handle_frame(uint32_t port, const uint8_t* data, size_t len, bool tag_valid, uint16_t tpid,
+                                uint16_t tci)
+{
+    if (len < 14 || len + 4 > kMaxFrame)
         return;
+    uint8_t buf[kMaxFrame];
+    std::memcpy(buf, data, 12);
+    size_t at = 12;
     // The kernel may have taken the outer tag off into the auxiliary data; put it back so the
     // agent sees the frame as it was on the wire.
-    if (aux && (aux->tp_status & TP_STATUS_VLAN_VALID) && len + 4 <= cap) {
-        uint16_t tpid = (aux->tp_status & TP_STATUS_VLAN_TPID_VALID) ? aux->tp_vlan_tpid : 0x8100;
-        std::memmove(buf + 16, buf + 12, len - 12);
+    if (tag_valid) {
         buf[12] = static_cast<uint8_t>(tpid >> 8);
         buf[13] = static_cast<uint8_t>(tpid);
-        buf[14] = static_cast<uint8_t>(aux->tp_vlan_tci >> 8);
-        buf[15] = static_cast<uint8_t>(aux->tp_vlan_tci);
-        len += 4;
+        buf[14] = static_cast<uint8_t>(tci >> 8);
+        buf[15] = static_cast<uint8_t>(tci);
+        at = 16;
     }
+    std::memcpy(buf + at, data + 12, len - 12);
+    len += at - 12;
     uint8_t outer = 0, inner = 0;
     uint16_t vid = 0;
     if (len >= 18 && is_tpid(rd16(buf + 12))) {

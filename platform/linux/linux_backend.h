@@ -129,6 +129,13 @@ private:
         MacAddr mac{};
         std::string alias;
         int fd = -1;
+        // The receive ring (TPACKET_V3) mapped from the socket; null when the socket is read
+        // with recvmsg instead.
+        uint8_t* ring = nullptr;
+        size_t ring_size = 0;
+        uint32_t ring_blocks = 0;
+        uint32_t ring_block_size = 0;
+        uint32_t ring_next = 0;   // the block to look at next
     };
     struct Observer {
         uint32_t type;
@@ -158,7 +165,11 @@ private:
     void dispatch_all(std::vector<PendingEvent>& ev);   // without mu_
     void rx_loop();
     void event_loop();
-    void handle_frame(uint32_t port, uint8_t* buf, size_t len, size_t cap, const void* aux);
+    bool setup_ring(Port& p);
+    void drain_ring(uint32_t port);
+    void drain_socket(uint32_t port, std::vector<uint8_t>& buf);
+    // One received frame: the kernel's VLAN tag (if it took one off) goes back in.
+    void handle_frame(uint32_t port, const uint8_t* data, size_t len, bool tag_valid, uint16_t tpid, uint16_t tci);
     void pcap_write(const uint8_t* data, size_t len);
     std::string host_name() const;
 
