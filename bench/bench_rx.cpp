@@ -4,8 +4,9 @@
 // frame costs whatever the code: zeroing one scratch record, comparing it with the stored one and
 // copying it in. Compare BM_Rx/<frame> with BM_Floor for the ratio.
 //
-// BM_Rx runs on RxQuietSwitch: the simulated switch without its recording (debug lines, system
-// log and console are dropped, memory comes straight from malloc, the one packet is reused), so
+// BM_Rx runs on RxQuietSwitch: the simulated switch without its recording (debug output is off,
+// as on a switch running without debugging, so sys_dbg formats nothing; system log and console
+// are dropped, memory comes straight from malloc, the one packet is reused), so
 // the figures are the agent's own. BM_RxRecorded runs on the full SimSwitch for comparison.
 //
 //   cmake -S . -B build-bench -G Ninja -DL2G_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
@@ -29,6 +30,7 @@ class RxQuietSwitch : public SimSwitch {
 public:
     using SimSwitch::SimSwitch;
     void debug_line(uint32_t, int32_t, const char*, uint32_t, const char*) override {}
+    bool debug_enabled(uint32_t) override { return false; }
     void syslog_line(uint32_t, uint32_t, const char*) override {}
     void console_text(const char*) override {}
     void* mem_alloc(size_t size) override { return std::malloc(size); }

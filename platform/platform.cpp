@@ -73,15 +73,36 @@ int32_t board_lldp_poePortL2Data_set(uint32_t port, uint32_t power, uint32_t w1,
     return be().poe_l2data_set(port, rec);
 }
 
+// The address formatters run for every received chassis and management address, so they format
+// by hand rather than through printf.
 int32_t sys_util_mac2Str(const uint8_t* mac, char* buf)
 {
-    std::snprintf(buf, 18, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char* p = buf;
+    for (int i = 0; i < 6; ++i) {
+        if (i != 0)
+            *p++ = ':';
+        *p++ = kHex[mac[i] >> 4];
+        *p++ = kHex[mac[i] & 0xF];
+    }
+    *p = '\0';
     return 0;
 }
 
 int32_t sys_util_ip2Str(uint32_t ip, char* buf)
 {
-    std::snprintf(buf, 16, "%u.%u.%u.%u", (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
+    char* p = buf;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        unsigned v = (ip >> shift) & 0xFF;
+        if (v >= 100)
+            *p++ = char('0' + v / 100);
+        if (v >= 10)
+            *p++ = char('0' + v / 10 % 10);
+        *p++ = char('0' + v % 10);
+        if (shift != 0)
+            *p++ = '.';
+    }
+    *p = '\0';
     return 0;
 }
 
@@ -116,6 +137,8 @@ int32_t sys_notifier_event_dispatcher(uint32_t type, uint32_t event, void* data)
 
 void sys_dbg(uint32_t level, int32_t category, const char* func, uint32_t line, const char* fmt, ...)
 {
+    if (!be().debug_enabled(level))
+        return;
     char text[1024];
     va_list ap;
     va_start(ap, fmt);

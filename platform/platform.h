@@ -151,6 +151,9 @@ public:
     virtual int32_t event_dispatch(uint32_t type, uint32_t event, void* data) = 0;
     virtual void debug_line(uint32_t level, int32_t category, const char* func, uint32_t line,
                             const char* text) = 0;
+    // Whether a debug line of this level would be kept. sys_dbg asks first, so a backend that
+    // drops debug output spares the agent the formatting of every trace line.
+    virtual bool debug_enabled(uint32_t /*level*/) { return true; }
     virtual void syslog_line(uint32_t facility, uint32_t severity, const char* text) = 0;
     virtual void console_text(const char* text) = 0;
     virtual int32_t ski_register(uint32_t family, ski_handler_t handler) = 0;
