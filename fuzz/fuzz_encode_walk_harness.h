@@ -20,7 +20,7 @@
 //   the PoE record, maximum frame size, MAC/PHY data, trunk, PVID, switch MAC, IPv4 address.
 //
 // The run fails when the build refused a write or passed the frame limit, the frame is not well
-// formed, the receiver does not store it, counts an error or discards a TLV it should have kept,
+// formed or not as long as the TLVs that the configuration and the size budget give, the receiver does not store it, counts an error or discards a TLV it should have kept,
 // or the neighbor's chassis ID, port ID, time to live, port description, system name or system
 // description differ from what was configured, cut to what the TLVs carry; and when a block or
 // frame is left behind.
@@ -30,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,12 @@ struct Expect {
     lldp_med_location_t loc{};
     int32_t poe = 0;
     int32_t limit = 0;
+    uint32_t pvid_enable = 0;
+    bool voice_sent = false;              // the voice VLAN gives an automatic policy to announce
+    uint32_t ip = 0;
+    std::vector<uint32_t> inventory;      // lengths of the strings of subtypes 5 to 11
+    std::vector<uint32_t> nalvo;          // lengths of the proprietary strings 2, 3, 4, 5 (URL), 7
+    std::vector<uint32_t> vlan_names;     // name lengths of the VLAN Name TLVs, in VLAN order
 };
 
 // Charges of the rows up to the System Description, in build order; used when a row is
@@ -105,43 +112,68 @@ inline int32_t location_charge(const lldp_med_location_t& l)
 
 struct Presence {
     bool port_desc = false, sys_name = false, sys_desc = false;
+    uint32_t frame_len = 0;   // the whole frame, End of LLDPDU included
 };
 
+// Walks the build order with its budget rule: each selected TLV is charged and written only if
+// the charge keeps the budget within the limit.
 inline Presence expected_presence(const Expect& x)
 {
     Presence pr;
     int32_t used = int32_t(x.port_name_len) + 18;
+    uint32_t written = 0;
+    auto charge = [&](uint32_t size, bool write = true) {
+        used += int32_t(size);
+        const bool fits = used <= x.limit;
+        if (fits && write)
+            written += size;
+        return fits;
+    };
     const bool med = x.med_enable == 1;
     if (med)
-        used += 9;
+        charge(9);
     if (med && x.med_sel.location == 1)
-        used += location_charge(x.loc);
+        for (uint32_t n : {uint32_t(x.loc.coord_len), uint32_t(x.loc.civic_len), uint32_t(x.loc.elin_len)})
+            if (n != 0)
+                charge(n + 7);
     if (med && x.med_sel.network_policy == 1) {
         if (x.policy_auto == 1)
-            used += 10;
+            charge(10, x.voice_sent);
         for (uint32_t i = 0; i < LLDP_MED_POLICY_NUM; ++i)
             if ((x.bind >> i & 1u) && x.policy[i].valid == 1)
-                used += 10;
+                charge(10);
     }
     if (med && x.med_sel.ext_power == 1)
-        used += 9;
+        charge(9);
     if (x.poe == 1)
-        used += 14;
+        charge(14);
     if (x.sel.mac_phy == 1)
-        used += 11;
+        charge(11);
     if (x.sel.link_agg == 1)
-        used += 11;
+        charge(11);
     if (x.sel.max_frame_size == 1)
-        used += 8;
-    auto row = [&](uint8_t selected, const std::string& text, bool& present) {
-        if (selected != 1)
-            return;
-        used += int32_t(std::min<size_t>(text.size(), 511)) + 2;
-        present = used <= x.limit;
+        charge(8);
+    auto text = [&](uint8_t selected, const std::string& t, bool& present) {
+        if (selected == 1)
+            present = charge(uint32_t(std::min<size_t>(t.size(), 511)) + 2);
     };
-    row(x.sel.port_desc, x.port_desc, pr.port_desc);
-    row(x.sel.sys_name, x.sys_name, pr.sys_name);
-    row(x.sel.sys_desc, x.sys_desc, pr.sys_desc);
+    text(x.sel.port_desc, x.port_desc, pr.port_desc);
+    text(x.sel.sys_name, x.sys_name, pr.sys_name);
+    text(x.sel.sys_desc, x.sys_desc, pr.sys_desc);
+    if (x.sel.sys_capa == 1)
+        charge(6);
+    if (x.sel.mgmt_addr == 1)
+        charge(x.ip != 0 ? 14 : 16);
+    if (med && x.med_sel.inventory == 1)
+        for (uint32_t n : x.inventory)
+            charge(n + 6);
+    if (x.pvid_enable == 1)
+        charge(8);
+    for (uint32_t n : x.vlan_names)
+        charge(n + 9);
+    for (uint32_t n : x.nalvo)
+        charge(std::min<uint32_t>(n, 255) + 7);
+    pr.frame_len = 14 + x.port_name_len + 18 + written;
     return pr;
 }
 
@@ -260,7 +292,8 @@ inline FuzzEncodeWalkResult run(SimSwitch& sim, FuzzReader& in)
     std::memcpy(&x.sel, sel, 8);
     if (lldp_portTlvSel_set(tx, x.sel) != 0)
         fail("TLV selection refused");
-    if (lldp_portTlvPvidEnable_set(tx, flag(in.u8())) != 0)
+    x.pvid_enable = flag(in.u8());
+    if (lldp_portTlvPvidEnable_set(tx, x.pvid_enable) != 0)
         fail("PVID enable refused");
     x.med_enable = flag(in.u8());
     if (lldp_portMedEnable_set(tx, x.med_enable) != 0)
@@ -298,7 +331,9 @@ inline FuzzEncodeWalkResult run(SimSwitch& sim, FuzzReader& in)
         const uint32_t vid = in.u16() % 4096;
         const uint32_t prio = in.u8(), dscp = in.u8();
         sim.set_voice_vlan(state, vid, voice_vlan_qos_t{prio, dscp});
-        sim.set_default_vid(in.u16() % 4096);
+        const uint32_t def = in.u16() % 4096;
+        sim.set_default_vid(def);
+        x.voice_sent = state == 1 && vid != def;
     }
 
     x.loc.coord_len = uint8_t(in.u8() % (LLDP_MED_COORD_MAX + 1));
@@ -311,13 +346,22 @@ inline FuzzEncodeWalkResult run(SimSwitch& sim, FuzzReader& in)
         fail("a location within the limits was refused");
 
     lldp_vlan_mask_t mask{};
+    std::map<uint32_t, std::pair<uint32_t, std::string>> vlans;   // VLAN: membership, name
+    vlans[1] = {2, "default"};                                    // the switch's own VLAN 1
     for (uint32_t k = in.u8() % 12; k > 0; --k) {
         const uint32_t vid = in.u16() % 4096;
-        sim.set_vlan_membership(tx, vid, in.u8() % 4);
-        sim.set_vlan_name(vid, in.str(in.u8() % 48));
+        const uint32_t membership = in.u8() % 4;
+        const std::string name = in.str(in.u8() % 48);
+        sim.set_vlan_membership(tx, vid, membership);
+        sim.set_vlan_name(vid, name);
+        vlans[vid] = {membership, name};
         mask.word[vid / 32] |= 1u << (vid % 32);
     }
-    lldp_portTlvVlanmask_set(tx, mask);   // refused when a VLAN lacks the port; then none is sent
+    // Refused when a VLAN lacks the port; then the mask stays empty and no VLAN Name is sent.
+    if (lldp_portTlvVlanmask_set(tx, mask) == 0)
+        for (const auto& [vid, v] : vlans)
+            if (vid >= 1 && vid <= 4094 && (mask.word[vid / 32] >> (vid % 32) & 1u) && (v.first == 2 || v.first == 3))
+                x.vlan_names.push_back(uint32_t(platform_text(v.second, 40).size()) & 0xFF);
 
     const std::string sys_name = in.str(in.u16() % 300);
     const std::string sys_desc = in.str(in.u16() % 800);
@@ -335,10 +379,18 @@ inline FuzzEncodeWalkResult run(SimSwitch& sim, FuzzReader& in)
     x.port_name = platform_text(port_name, 32);
     x.port_name_len = uint32_t(x.port_name.size());
 
-    for (uint32_t s = 5; s <= 11; ++s)
-        lldp_medInventory_set(s, in.str(in.u8() % 80).c_str());
-    for (uint32_t s = 2; s <= 5; ++s)
-        lldp_nalvo_set(s, in.str(in.u8() % 80).c_str());
+    // Strings reach the slots up to their NUL, cut to 63 characters.
+    auto slot_len = [](const std::string& t) { return std::min<uint32_t>(uint32_t(strnlen(t.c_str(), t.size())), 63); };
+    for (uint32_t s = 5; s <= 11; ++s) {
+        const std::string t = in.str(in.u8() % 80);
+        lldp_medInventory_set(s, t.c_str());
+        x.inventory.push_back(slot_len(t));
+    }
+    for (uint32_t s = 2; s <= 5; ++s) {
+        const std::string t = in.str(in.u8() % 80);
+        lldp_nalvo_set(s, t.c_str());
+        x.nalvo.push_back(slot_len(t));
+    }
 
     board_poe_l2data_t poe{};
     in.bytes(&poe, sizeof poe);
@@ -362,8 +414,15 @@ inline FuzzEncodeWalkResult run(SimSwitch& sim, FuzzReader& in)
         LLDP_LOCK();
         std::memcpy(lldp_sys_mac, mac.data(), 6);   // read once at start
     }
-    const uint32_t ip = in.u32();
-    sim.set_sys_ip((how & 0x10) ? 0 : ip, 0xFFFFFF00);
+    x.ip = (how & 0x10) ? 0 : in.u32();
+    sim.set_sys_ip(x.ip, 0xFFFFFF00);
+    {
+        // Subtype 5 carries its slot and the address as "%d.%d.%d.%d/"; subtype 7 the location.
+        char url[20];
+        std::snprintf(url, sizeof url, "%u.%u.%u.%u/", x.ip >> 24, x.ip >> 16 & 0xFF, x.ip >> 8 & 0xFF, x.ip & 0xFF);
+        x.nalvo[3] += uint32_t(std::strlen(url));
+        x.nalvo.push_back(uint32_t(platform_text(sys_loc, sizeof(rsd_sys_info_t::sys_location)).size()));
+    }
 
     std::snprintf(context(), 128, "port %u to %u (%s), name %u octets, limit %d, ttl %u", unsigned(tx),
                   unsigned(rx), cabled ? "cable" : "injected", unsigned(x.port_name_len), int(x.limit),
@@ -390,6 +449,9 @@ inline FuzzEncodeWalkResult run(SimSwitch& sim, FuzzReader& in)
     if (tlvs.size() < 4 || tlvs[0].type != 1 || tlvs[1].type != 2 || tlvs[2].type != 3)
         fail("the LLDPDU does not start with Chassis ID, Port ID and Time To Live");
     const auto [refuse_discarded, refuse_unrecognized] = expected_refusals(tlvs);
+    const Presence pr = expected_presence(x);
+    if (frame.size() != pr.frame_len)
+        fail("the frame does not hold the TLVs that the configuration and the size budget give");
 
     // ---- reception ----
     {
@@ -444,7 +506,6 @@ inline FuzzEncodeWalkResult run(SimSwitch& sim, FuzzReader& in)
         fail("port ID differs from the port name");
     if (r.ttl != x.ttl || r.ttl_left != x.ttl)
         fail("time to live differs from interval x hold time");
-    const Presence pr = expected_presence(x);
     if (!text_is(r.port_desc, sizeof r.port_desc, pr.port_desc ? x.port_desc : std::string()))
         fail("port description differs from the configured one");
     if (!text_is(r.sys_name, sizeof r.sys_name,
