@@ -1,5 +1,6 @@
 // LLDP-MED information views: the texts and presence flags of each table for a neighbor and for
 // the local port, the policy octets, the location texts, and stored lengths that do not fit.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -85,10 +86,15 @@ TEST_F(MedRemoteView, RefusesNullPortBeyondNAndOtherSlots)
     neighbor(6);
     auto d = med_view();
     std::memset(d.get(), 0x3C, sizeof *d);
+    // A refused call leaves the caller's record as it was.
+    const auto filled = [&] {
+        const auto* o = reinterpret_cast<const uint8_t*>(d.get());
+        return std::all_of(o, o + sizeof *d, [](uint8_t c) { return c == 0x3C; });
+    };
     EXPECT_EQ(lldp_portMedRemoteEntryInfo_get(28, 0, d.get()), SYS_ERR_PORT_ID);
-    EXPECT_TRUE(all_zero(d.get(), sizeof *d));
+    EXPECT_TRUE(filled());
     EXPECT_EQ(lldp_portMedRemoteEntryInfo_get(5, 1, d.get()), SYS_ERR_INPUT);
-    EXPECT_TRUE(all_zero(d.get(), sizeof *d));
+    EXPECT_TRUE(filled());
 }
 
 TEST_F(MedRemoteView, NeighborWithoutMedDataHoldsOnlyItsPort)
@@ -575,7 +581,8 @@ TEST_F(MedLocalView, RefusesNullAndPortBeyondN)
     auto d = med_view();
     std::memset(d.get(), 0x3C, sizeof *d);
     EXPECT_EQ(lldp_portMedLocalEntryInfo_get(28, d.get()), SYS_ERR_PORT_ID);
-    EXPECT_TRUE(all_zero(d.get(), sizeof *d));
+    const auto* o = reinterpret_cast<const uint8_t*>(d.get());
+    EXPECT_TRUE(std::all_of(o, o + sizeof *d, [](uint8_t c) { return c == 0x3C; }));
 }
 
 TEST_F(MedLocalView, NoSelectionGivesCapabilitiesOnly)

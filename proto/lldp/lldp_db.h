@@ -83,7 +83,7 @@ struct lldp_power_t {
     uint8_t pse_pair;        // PSE power pair
     uint8_t power_class;     // power class
     uint8_t ext_valid;       // 1 = the TLV carried the 802.3at extension (L >= 12)
-    uint8_t type_src_prio;   // power type (7-6), source (5-4), priority (1-0)
+    uint8_t type_src_prio;   // power type (7-6), source (5-4), priority (3-0)
     uint16_t pd_requested;   // PD requested power, 0.1 W
     uint16_t pse_allocated;  // PSE allocated power, 0.1 W
 };

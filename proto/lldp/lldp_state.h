@@ -180,5 +180,6 @@ using LldpGuard = std::lock_guard<std::recursive_mutex>;
 
 // Logical port ranges; N is read afresh from the platform at every walk.
 inline uint32_t lldp_port_num() { return sys_logic_port_num_ret(); }
-inline bool lldp_port_is_trunk(uint32_t port, uint32_t n) { return n >= LLDP_TRUNK_PORTS && port >= n - LLDP_TRUNK_PORTS; }
+// The last eight ports are trunks; on a switch of fewer than eight ports every port is one.
+inline bool lldp_port_is_trunk(uint32_t port, uint32_t n) { return n < LLDP_TRUNK_PORTS || port >= n - LLDP_TRUNK_PORTS; }
 inline uint32_t lldp_nontrunk_num(uint32_t n) { return n >= LLDP_TRUNK_PORTS ? n - LLDP_TRUNK_PORTS : 0; }

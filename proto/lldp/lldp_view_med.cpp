@@ -203,11 +203,12 @@ uint32_t lldp_portMedRemoteEntryInfo_get(uint32_t port, uint8_t idx, display_med
 {
     if (d == nullptr)
         return SYS_ERR_NULL_POINTER;
-    std::memset(d, 0, sizeof *d);
+    // A refused call leaves the caller's record as it was, like every other read operation.
     if (!port_ok(port))
         return SYS_ERR_PORT_ID;
     if (idx != 0)
         return SYS_ERR_INPUT;
+    std::memset(d, 0, sizeof *d);
 
     LLDP_LOCK();
     const lldp_remote_entry_t& r = lldp_db[port];
@@ -226,9 +227,9 @@ uint32_t lldp_portMedLocalEntryInfo_get(uint32_t port, display_med_entry_t* d)
 {
     if (d == nullptr)
         return SYS_ERR_NULL_POINTER;
-    std::memset(d, 0, sizeof *d);
     if (!port_ok(port))
         return SYS_ERR_PORT_ID;
+    std::memset(d, 0, sizeof *d);
 
     lldp_port_entry_t e;
     uint32_t policy_auto;
