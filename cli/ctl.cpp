@@ -778,7 +778,7 @@ int Ctl::show_config()
         }
         c[v.key] = v.width == 4 ? u32_at(b, 0) : v.width == 2 ? record_at<uint16_t>(b, 0) : b[0];
     }
-    Json& pol = c["lldp_med_policy"] = Json::array();
+    Json pol = Json::array();
     for (uint32_t k = 0; k < LLDP_MED_POLICY_NUM; ++k) {
         Block b = port_block(k, SKI_LLDP_OFF_INDEX);
         if (int32_t r = call(SKI_LLDP_MED_NETWORK_POLICY_GET, b); r != 0) {
@@ -787,9 +787,45 @@ int Ctl::show_config()
         }
         pol.push_back(policy_json(record_at<lldp_med_policy_t>(b, SKI_LLDP_OFF_INDEX_DATA)));
     }
+    c["lldp_med_policy"] = pol;
+    // The values the agent cannot report, as the daemon applied them (start values where no
+    // command set them). Left out when the daemon keeps no record.
+    std::vector<cmdlang::Request> record;
+    const bool have_record = t_.config_record(record);
+    if (have_record) {
+        uint32_t interval = 30, hold = 4, reinit = 2;
+        Json inv = Json::object(), prop = Json::object();
+        for (const auto& r : record) {
+            const uint32_t v = u32_at(r.block, 0);
+            const char* p = reinterpret_cast<const char*>(r.block.data() + SKI_LLDP_OFF_INDEX_DATA);
+            const std::string text(p, strnlen(p, LLDP_STR_LEN - 1));
+            if (r.code == SKI_LLDP_TX_INTERVAL_SET)
+                interval = v;
+            else if (r.code == SKI_LLDP_HOLDTIME_SET)
+                hold = r.block[0];
+            else if (r.code == SKI_LLDP_REINIT_DELAY_SET)
+                reinit = r.block[0];
+            else if (r.code == SKI_LLDP_MED_INVENTORY_SET && cmdlang::inventory_key(v))
+                inv[cmdlang::inventory_key(v)] = text;
+            else if (r.code == SKI_LLDP_NALVO_SET && cmdlang::proprietary_key(v))
+                prop[cmdlang::proprietary_key(v)] = text;
+        }
+        c["lldp_tx_interval"] = interval;
+        c["lldp_holdtime"] = hold;
+        c["lldp_ttl"] = std::min<uint64_t>(uint64_t(interval) * hold, 65535);
+        c["lldp_reinit_delay"] = reinit;
+        c["lldp_med_inventory"] = inv;
+        c["lldp_nalvo_info"] = prop;
+    }
     emit(doc, [&] {
         Detail d(out_, 0);
         d.line("Agent", num(c, "lldp_enable") == 1 ? "on" : "off");
+        if (have_record) {
+            d.line("Transmit interval", std::to_string(num(c, "lldp_tx_interval")) + " s");
+            d.line("Hold multiplier", std::to_string(num(c, "lldp_holdtime")) + " (time to live " +
+                                          std::to_string(num(c, "lldp_ttl")) + " s)");
+            d.line("Reinit delay", std::to_string(num(c, "lldp_reinit_delay")) + " s");
+        }
         const char* a = cmdlang::disable_action_name(static_cast<uint32_t>(num(c, "lldp_disable_action")));
         d.line("Disable action", a ? a : std::to_string(num(c, "lldp_disable_action")));
         d.line("Transmit delay", std::to_string(num(c, "lldp_tx_delay")) + " s");
@@ -805,6 +841,11 @@ int Ctl::show_config()
             const std::string app = str(p, "app_type_str");
             t.row({std::to_string(k), app.empty() ? std::to_string(num(p, "app_type")) : app, std::to_string(num(p, "vlan_id")),
                    num(p, "tagged") == 1 ? "yes" : "no", std::to_string(num(p, "priority")), std::to_string(num(p, "dscp"))});
+        }
+        if (have_record) {
+            for (const char* key : {"lldp_med_inventory", "lldp_nalvo_info"})
+                for (auto it = c[key].begin(); it != c[key].end(); ++it)
+                    d.line(std::string(key[5] == 'm' ? "Inventory " : "Proprietary ") + it.key(), it->get<std::string>());
         }
         out_ << "\nNetwork policies: " << (n ? std::to_string(n) + " of 32 slots in use" : "none") << "\n";
         if (n)

@@ -373,6 +373,26 @@ TEST_F(CtlTest, LocalPortStatisticsConfigOverloadChangeTime)
     EXPECT_TRUE(nlohmann::json::parse(out()).contains("lldp_remote_table_change_time"));
 }
 
+TEST_F(CtlTest, ConfigShowsWhatTheAgentCannotReportFromTheRecord)
+{
+    ASSERT_EQ(run("configure lldp tx-interval 20000 hold-multiplier 4"), 0);
+    ASSERT_EQ(run("configure med inventory model \"Box 1\""), 0);
+    ASSERT_EQ(run("configure proprietary url-prefix http://"), 0);
+    ASSERT_EQ(run("show config", Format::kJson), ctl::kExitOk) << err();
+    auto j = nlohmann::json::parse(out());
+    EXPECT_EQ(j["config"]["lldp_tx_interval"], 20000);
+    EXPECT_EQ(j["config"]["lldp_ttl"], 65535);   // clamped as the agent clamps it
+    EXPECT_EQ(j["config"]["lldp_reinit_delay"], 2);
+    EXPECT_EQ(j["config"]["lldp_med_inventory"]["model"], "Box 1");
+    EXPECT_EQ(j["config"]["lldp_nalvo_info"]["url-prefix"], "http://");
+    ASSERT_EQ(run("show config"), ctl::kExitOk);
+    EXPECT_NE(out().find("Hold multiplier:        4 (time to live 65535 s)\n"), std::string::npos) << out();
+    EXPECT_NE(out().find("Inventory model:        Box 1\n"), std::string::npos) << out();
+    mux_.have_record = false;
+    ASSERT_EQ(run("show config", Format::kJson), ctl::kExitOk);
+    EXPECT_FALSE(nlohmann::json::parse(out())["config"].contains("lldp_tx_interval"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // show running-config: replaying it on a fresh agent gives the same configuration
 // ---------------------------------------------------------------------------------------------
