@@ -21,9 +21,9 @@
 //
 // The run fails when the build refused a write or passed the frame limit, the frame is not well
 // formed or not as long as the TLVs that the configuration and the size budget give, the receiver does not store it, counts an error or discards a TLV it should have kept,
-// or the neighbor's chassis ID, port ID, time to live, port description, system name or system
-// description differ from what was configured, cut to what the TLVs carry; and when a block or
-// frame is left behind.
+// or the neighbor's chassis ID, port ID, time to live, port description, system name, system
+// description, LLDP-MED capabilities, locations and inventory, PVID or VLAN names differ from what
+// was configured, cut to what the TLVs carry; and when a block or frame is left behind.
 #pragma once
 
 #include <algorithm>
@@ -94,9 +94,10 @@ struct Expect {
     uint32_t pvid_enable = 0;
     bool voice_sent = false;              // the voice VLAN gives an automatic policy to announce
     uint32_t ip = 0;
-    std::vector<uint32_t> inventory;      // lengths of the strings of subtypes 5 to 11
+    uint16_t pvid = 0;
+    std::vector<std::string> inventory;   // the strings of subtypes 5 to 11, as the slots hold them
     std::vector<uint32_t> nalvo;          // lengths of the proprietary strings 2, 3, 4, 5 (URL), 7
-    std::vector<uint32_t> vlan_names;     // name lengths of the VLAN Name TLVs, in VLAN order
+    std::vector<std::pair<uint16_t, std::string>> vlan_names;   // the VLAN Name TLVs, in VLAN order
 };
 
 // Charges of the rows up to the System Description, in build order; used when a row is
@@ -111,8 +112,11 @@ inline int32_t location_charge(const lldp_med_location_t& l)
 }
 
 struct Presence {
-    bool port_desc = false, sys_name = false, sys_desc = false;
-    uint32_t frame_len = 0;   // the whole frame, End of LLDPDU included
+    bool med_capa = false, port_desc = false, sys_name = false, sys_desc = false, pvid = false;
+    bool location[3] = {};               // coordinate, civic, ELIN written
+    uint32_t inventory = 0;              // Inventory TLVs written (from subtype 5 on)
+    uint32_t vlan_names = 0;             // VLAN Name TLVs written
+    uint32_t frame_len = 0;              // the whole frame, End of LLDPDU included
 };
 
 // Walks the build order with its budget rule: each selected TLV is charged and written only if
@@ -131,11 +135,13 @@ inline Presence expected_presence(const Expect& x)
     };
     const bool med = x.med_enable == 1;
     if (med)
-        charge(9);
-    if (med && x.med_sel.location == 1)
-        for (uint32_t n : {uint32_t(x.loc.coord_len), uint32_t(x.loc.civic_len), uint32_t(x.loc.elin_len)})
-            if (n != 0)
-                charge(n + 7);
+        pr.med_capa = charge(9);
+    if (med && x.med_sel.location == 1) {
+        const uint32_t lens[3] = {x.loc.coord_len, x.loc.civic_len, x.loc.elin_len};
+        for (int f = 0; f < 3; ++f)
+            if (lens[f] != 0)
+                pr.location[f] = charge(lens[f] + 7);
+    }
     if (med && x.med_sel.network_policy == 1) {
         if (x.policy_auto == 1)
             charge(10, x.voice_sent);
@@ -165,12 +171,12 @@ inline Presence expected_presence(const Expect& x)
     if (x.sel.mgmt_addr == 1)
         charge(x.ip != 0 ? 14 : 16);
     if (med && x.med_sel.inventory == 1)
-        for (uint32_t n : x.inventory)
-            charge(n + 6);
+        for (const std::string& t : x.inventory)
+            pr.inventory += charge(uint32_t(t.size()) + 6) ? 1 : 0;
     if (x.pvid_enable == 1)
-        charge(8);
-    for (uint32_t n : x.vlan_names)
-        charge(n + 9);
+        pr.pvid = charge(8);
+    for (const auto& v : x.vlan_names)
+        pr.vlan_names += charge(uint32_t(v.second.size()) + 9) ? 1 : 0;
     for (uint32_t n : x.nalvo)
         charge(std::min<uint32_t>(n, 255) + 7);
     pr.frame_len = 14 + x.port_name_len + 18 + written;
@@ -361,7 +367,7 @@ inline FuzzEncodeWalkResult run(SimSwitch& sim, FuzzReader& in)
     if (lldp_portTlvVlanmask_set(tx, mask) == 0)
         for (const auto& [vid, v] : vlans)
             if (vid >= 1 && vid <= 4094 && (mask.word[vid / 32] >> (vid % 32) & 1u) && (v.first == 2 || v.first == 3))
-                x.vlan_names.push_back(uint32_t(platform_text(v.second, 40).size()) & 0xFF);
+                x.vlan_names.push_back({uint16_t(vid), platform_text(v.second, 40)});
 
     const std::string sys_name = in.str(in.u16() % 300);
     const std::string sys_desc = in.str(in.u16() % 800);
@@ -384,7 +390,7 @@ inline FuzzEncodeWalkResult run(SimSwitch& sim, FuzzReader& in)
     for (uint32_t s = 5; s <= 11; ++s) {
         const std::string t = in.str(in.u8() % 80);
         lldp_medInventory_set(s, t.c_str());
-        x.inventory.push_back(slot_len(t));
+        x.inventory.push_back(t.substr(0, slot_len(t)));
     }
     for (uint32_t s = 2; s <= 5; ++s) {
         const std::string t = in.str(in.u8() % 80);
@@ -405,7 +411,8 @@ inline FuzzEncodeWalkResult run(SimSwitch& sim, FuzzReader& in)
         sim.set_mac_phy(tx, autoneg, adv, mau);
         const uint8_t trunk = in.u8();
         sim.set_trunk(tx, trunk == 0xFF ? SimSwitch::kNoTrunk : trunk % 8);
-        sim.set_pvid(tx, in.u16() % 4096);
+        x.pvid = uint16_t(in.u16() % 4096);
+        sim.set_pvid(tx, x.pvid);
     }
     std::array<uint8_t, 6> mac{};
     in.bytes(mac.data(), 6);
@@ -515,6 +522,54 @@ inline FuzzEncodeWalkResult run(SimSwitch& sim, FuzzReader& in)
     if (!text_is(r.sys_desc, sizeof r.sys_desc,
                  pr.sys_desc ? x.sys_desc.substr(0, std::min<size_t>(x.sys_desc.size(), 511)) : std::string()))
         fail("system description differs from the configured one");
+
+    // LLDP-MED capabilities, locations and inventory; IEEE 802.1 PVID and VLAN names.
+    if (r.med_capa.valid != (pr.med_capa ? 1 : 0))
+        fail("LLDP-MED capabilities stored or lost against the configuration");
+    if (pr.med_capa) {
+        const auto& m = x.med_sel;
+        const uint16_t capa = uint16_t(1 | (m.network_policy == 1) << 1 | (m.location == 1) << 2 |
+                                       (m.ext_power == 1) << 3 | (m.inventory == 1) << 5);
+        if (r.med_capa.capa != capa || r.med_capa.device_type != 4)
+            fail("LLDP-MED capabilities differ from the selections");
+    }
+    {
+        // A format shorter than its minimum (16, 6, 10 octets) is discarded on receive.
+        static constexpr uint32_t kMinData[3] = {16, 6, 10};
+        const uint32_t lens[3] = {x.loc.coord_len, x.loc.civic_len, x.loc.elin_len};
+        const uint8_t* want[3] = {x.loc.coord, x.loc.civic, x.loc.elin};
+        const uint32_t got_len[3] = {r.location.coord_len, r.location.civic_len, r.location.elin_len};
+        const uint8_t* got[3] = {r.location.coord, r.location.civic, r.location.elin};
+        bool any = false;
+        for (int f = 0; f < 3; ++f) {
+            const bool stored = pr.location[f] && lens[f] >= kMinData[f];
+            any = any || stored;
+            if (got_len[f] != (stored ? lens[f] : 0) || (stored && std::memcmp(got[f], want[f], lens[f]) != 0))
+                fail("a location differs from the configured one");
+        }
+        if (r.location.valid != (any ? 1 : 0))
+            fail("location marked against what was stored");
+    }
+    for (uint32_t i = 0; i < LLDP_MED_INVENTORY_NUM; ++i) {
+        const bool stored = i < pr.inventory;
+        if (r.med_inventory[i].valid != (stored ? 1 : 0) ||
+            !text_is(r.med_inventory[i].value, sizeof r.med_inventory[i].value, stored ? x.inventory[i] : std::string()))
+            fail("an inventory string differs from the configured one");
+    }
+    if (r.pvid_valid != (pr.pvid ? 1 : 0) || r.pvid != (pr.pvid ? x.pvid : 0))
+        fail("PVID differs from the port's");
+    {
+        if (r.vlan_name_num != pr.vlan_names)
+            fail("VLAN names stored differ in number from those sent");
+        const lldp_vlan_name_t* node = &r.vlan_name;
+        for (uint32_t i = 0; i < pr.vlan_names; ++i, node = node ? node->next : nullptr) {
+            const auto& [vid, name] = x.vlan_names[i];
+            const std::string kept = name.substr(0, std::min<size_t>(name.size(), LLDP_VLAN_NAME_MAX));
+            if (node == nullptr || node->valid != 1 || node->vid != vid ||
+                !text_is(node->name, sizeof node->name, kept))
+                fail("a VLAN name differs from the switch's");
+        }
+    }
 
     FuzzEncodeWalkResult res;
     res.frame_len = uint32_t(frame.size());
