@@ -55,14 +55,15 @@ stop_pid() {
 cleanup() {
   local rc=$?
   set +e
+  trap - EXIT INT TERM HUP   # run once, also when a signal led here
   local i
   # Newest first; a command is listed after its ip parent, so it is stopped before it.
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     stop_pid "${pids[$i]}"
   done
   wait 2>/dev/null
-  [ "$created_dev" = 1 ] && ip netns del "$ns_dev"
-  [ "$created_cap" = 1 ] && ip netns del "$ns_cap"
+  [ "$created_dev" = 1 ] && ip netns del "$ns_dev" && created_dev=0
+  [ "$created_cap" = 1 ] && ip netns del "$ns_cap" && created_cap=0
   rm -rf "$work"
   exit "$rc"
 }
