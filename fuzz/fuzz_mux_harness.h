@@ -516,8 +516,8 @@ inline int32_t fuzz_mux_one(SimSwitch& sim, const uint8_t* data, size_t size)
             if (!unchanged)
                 fail("a failed copy back wrote the caller's block");
         } else {
-            // A failed read may still have written its result record (the remote views zero
-            // theirs before they refuse a port), so only the octets around the record count.
+            if (rc != 0 && !unchanged)
+                fail("a failed read command wrote the caller's block");
             for (uint32_t i = 0; i < SKI_LLDP_PARAM_SIZE; ++i)
                 if ((i < row->off || i >= row->off + row->len) && cb.p.octets[i] != sent.octets[i])
                     fail("a read command wrote outside its result");
