@@ -10,7 +10,9 @@
 //               VLAN names (chained nodes), bit 3 a timer tick after the command, bits 4-5 the
 //               switch's port count (28, 72, 8, 52), bit 6 receive enabled on every port
 //   octet 6     which of eight candidate ports get a neighbor (bit i: kFuzzMuxNeighborPorts[i])
-//   octet 7     faults: bit 0 no block for the command, bit 1 copy-in fails, bit 2 copy-back fails
+//   octet 7     faults: bit 0 no block for the command, bit 1 copy-in fails, bit 2 copy-back fails;
+//               bits 3-4 mix in neighbors at their limits (long raw IDs and texts, network
+//               addresses, more VLAN names than a view holds)
 //   octets 8-   the parameter block; octets past the input keep a position-dependent background
 //
 // Besides what the sanitizers catch, the run fails when the command wrote outside its result
@@ -76,6 +78,60 @@ public:
 private:
     std::vector<uint8_t> f_;
 };
+
+// Text of n octets of every value but 0, so that the views meet unprintable octets too.
+inline std::string odd_text(size_t n, uint8_t seed)
+{
+    std::string t(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        t[i] = char(uint8_t(seed + i * 37) | 1);
+    return t;
+}
+
+// Neighbors whose fields reach the limits of their records and views.
+inline std::vector<uint8_t> unusual_neighbor_frame(uint32_t port, uint32_t variant)
+{
+    Frame f;
+    if (variant == 1) {
+        // Raw IDs and texts at their largest.
+        f.text(1, std::string("\x07", 1) + odd_text(255, uint8_t(port)));
+        f.text(2, std::string("\x05", 1) + odd_text(255, 3));
+        f.tlv(3, {0x00, 0x78});
+        f.text(4, odd_text(511, 5));
+        f.text(5, odd_text(100, 7));
+        f.text(6, odd_text(511, 9));
+        f.tlv(7, {0xFF, 0xFF, 0xFF, 0xFF});
+    } else if (variant == 2) {
+        // Network addresses: IPv4 chassis, IPv6 port, both management address forms.
+        f.tlv(1, {5, 1, 10, 0, 0, uint8_t(port)});
+        std::vector<uint8_t> pid = {4, 2};
+        for (uint8_t i = 0; i < 16; ++i)
+            pid.push_back(uint8_t(i == 0 ? 0xFE : i == 1 ? 0x80 : i * 17));
+        f.tlv(2, pid);
+        f.tlv(3, {0xFF, 0xFF});
+        f.tlv(8, {5, 1, 192, 168, 1, uint8_t(port), 2, 0, 0, 0, 9, 0});
+        std::vector<uint8_t> v6 = {17, 2};
+        for (uint8_t i = 0; i < 16; ++i)
+            v6.push_back(uint8_t(0x20 + i));
+        v6.insert(v6.end(), {3, 0, 0, 0, 1, 0});
+        f.tlv(8, v6);
+        f.org(LLDP_OUI_DOT3, 2, {0x0F, 0x01, 0x05, 0x51, 0x00, 0xFF, 0x00, 0xEE});
+        f.org(LLDP_OUI_DOT3, 3, {0x03, 0x00, 0x00, 0x00, 0x07});
+    } else {
+        // More VLAN names than the view's text holds.
+        f.tlv(1, {4, 0x02, 0x00, 0x00, 0x00, 0x20, uint8_t(port)});
+        f.text(2, std::string("\x07", 1) + "vlans-" + std::to_string(port));
+        f.tlv(3, {0x00, 0x78});
+        for (uint16_t v = 100; v < 140; ++v) {
+            std::vector<uint8_t> b = {uint8_t(v >> 8), uint8_t(v), 32};
+            const std::string name = odd_text(32, uint8_t(v));
+            b.insert(b.end(), name.begin(), name.end());
+            f.org(LLDP_OUI_DOT1, 3, b);
+        }
+    }
+    f.tlv(0, {});
+    return f.octets();
+}
 
 // An LLDP-MED voice endpoint with most TLV families, so that every view has something to show.
 inline std::vector<uint8_t> neighbor_frame(uint32_t port, bool vlan_names)
@@ -434,7 +490,8 @@ inline int32_t fuzz_mux_one(SimSwitch& sim, const uint8_t* data, size_t size)
                 LLDP_LOCK();
                 lldp_port_entry[p].rx_enable = 1;
             }
-            receive(p, neighbor_frame(p, setup & 0x04));
+            const uint32_t variant = (faults >> 3 & 3) == 0 ? 0 : ((faults >> 3 & 3) + i) % 4;
+            receive(p, variant == 0 ? neighbor_frame(p, setup & 0x04) : unusual_neighbor_frame(p, variant));
             LLDP_LOCK();
             if (lldp_db[p].chassis_id.type == 0)
                 fail("a neighbor of the setup was not stored");

@@ -96,6 +96,10 @@ const MuxSeed kMuxSeeds[] = {
     {"remote_view_72_ports", 0},
     {"remote_view_8_ports_beyond", int32_t(SYS_ERR_PORT_ID)},
     {"remote_view_idx_1", int32_t(SYS_ERR_INPUT)},
+    {"remote_view_long_texts", 0},
+    {"remote_view_addresses", 0},
+    {"remote_view_many_vlans", 0},
+    {"med_remote_view_unusual", 0},
 };
 
 TEST_F(MuxCorpus, SeedsOfTheMultiplexersOwnPathsGiveTheirResults)
