@@ -128,7 +128,10 @@ constexpr HelpEntry kHelp[] = {
     {"show port",
      "usage: show port [PORT...]\n"
      "  each port's mode, TLV selections, VLAN names, LLDP-MED settings, timers and flags\n"},
-    {"show config", "usage: show config\n  the agent-wide settings that can be read back and the 32 network policy slots\n"},
+    {"show config",
+     "usage: show config\n"
+     "  the agent-wide settings and the 32 network policy slots; the transmit interval, hold\n"
+     "  multiplier, reinit delay and strings as the daemon applied them\n"},
     {"show overload", "usage: show overload PORT...\n  the size of each TLV group of the port's LLDPDU and whether it fits\n"},
     {"show change-time", "usage: show change-time\n  when the neighbor table last changed (hundredths of a second)\n"},
     {"show running-config",
