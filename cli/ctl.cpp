@@ -507,11 +507,15 @@ int Ctl::show(const std::vector<std::string>& words)
     bool detail = false;
     std::vector<std::string> port_words;
     for (size_t k = 2; k < words.size(); ++k) {
-        if (words[k] == "--detail" || words[k] == "detail")
+        if (words[k] == "--detail" || words[k] == "detail" || words[k] == "details")
             detail = true;
         else
             port_words.push_back(words[k]);
     }
+    // lldpcli's habit, "show neighbors ports eth0", where no port has that name.
+    if (!port_words.empty() && (port_words[0] == "ports" || port_words[0] == "port") && port_words.size() > 1 &&
+        !ports().find(port_words[0]))
+        port_words.erase(port_words.begin());
     auto bad_word = [&](const std::string& w, const std::string& why) {
         e.word = w;
         e.message = "\"" + w + "\": " + why;

@@ -309,6 +309,9 @@ TEST_F(CtlTest, NeighborsTableJsonAndKeyValue)
     EXPECT_EQ(j["neighbors"]["ge7"]["sys_capa"], 0x14);
     EXPECT_EQ(j["neighbors"].size(), 2u);
 
+    // lldpcli's way of naming ports gives the same.
+    ASSERT_EQ(run("show neighbors ports ge7 details", Format::kJson), ctl::kExitOk) << err();
+    EXPECT_EQ(nlohmann::json::parse(out())["neighbors"].size(), 1u);
     ASSERT_EQ(run("show neighbors ge7", Format::kKeyValue), ctl::kExitOk);
     EXPECT_NE(out().find("neighbors.ge7.sys_name=access-7\n"), std::string::npos) << out();
     EXPECT_NE(out().find("neighbors.ge7.ttl=90\n"), std::string::npos);
