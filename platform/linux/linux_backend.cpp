@@ -667,7 +667,14 @@ void LinuxBackend::rx_loop()
         if (fds.back().revents)
             return;
         for (size_t k = 0; k + 1 < fds.size(); ++k) {
-            if (!(fds[k].revents & (POLLIN | POLLERR)))
+            if (fds[k].revents & POLLERR) {
+                // The interface went away under the socket; reading the error clears it, and
+                // the event thread binds the socket again when the interface comes back.
+                int e = 0;
+                socklen_t el = sizeof e;
+                getsockopt(fds[k].fd, SOL_SOCKET, SO_ERROR, &e, &el);
+            }
+            if (!(fds[k].revents & POLLIN))
                 continue;
             if (ports_[port_of[k]].ring)
                 drain_ring(port_of[k]);

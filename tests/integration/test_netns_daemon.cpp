@@ -509,3 +509,66 @@ TEST_F(OneSwitch, OtherFramesDoNotReachTheAgent)
 }
 
 }  // namespace
+
+namespace {
+
+// A second daemon on the peer's end, as the observer of what the switch sends.
+class Observed : public OneSwitch {
+protected:
+    void SetUp() override
+    {
+        OneSwitch::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        obs_ = std::make_unique<Daemon>(*peer_, dir_, "p", "", std::vector<std::string>{"--interface", "p0"});
+        ASSERT_TRUE(obs_->ready()) << obs_->log();
+        // Started second, so its first LLDPDU (sent at once) reaches a listening observer; the
+        // next periodic one is 30 s away, so whatever arrives sooner was triggered.
+        start("[system]\nname = \"sw\"\n");
+        ASSERT_TRUE(d_->ready()) << d_->log();
+        ASSERT_TRUE(wait_until([&] { return obs_->has_neighbor(0); }, 5s)) << d_->log();
+    }
+    void TearDown() override
+    {
+        obs_.reset();
+        OneSwitch::TearDown();
+    }
+    std::string seen_port_desc()
+    {
+        display_entry_t n{};
+        return obs_->neighbor(0, n) ? n.port_desc : "";
+    }
+    uint32_t seen_max_frame()
+    {
+        display_entry_t n{};
+        return obs_->neighbor(0, n) ? n.max_frame_size : 0;
+    }
+    std::unique_ptr<Daemon> obs_;
+};
+
+TEST_F(Observed, AliasChangeIsSentAtOnceAsPortDescription)
+{
+    std::this_thread::sleep_for(2500ms);   // past the least gap between LLDPDUs
+    ASSERT_EQ(ns_->run("ip link set s0 alias uplink-to-peer"), 0);
+    EXPECT_TRUE(wait_until([&] { return seen_port_desc() == "uplink-to-peer"; }, 5s)) << seen_port_desc();
+}
+
+TEST_F(Observed, MtuChangeIsSentAtOnceAsMaximumFrameSize)
+{
+    EXPECT_EQ(seen_max_frame(), 1500u + 18);
+    std::this_thread::sleep_for(2500ms);
+    ASSERT_EQ(ns_->run("ip link set s0 mtu 1400"), 0);
+    EXPECT_TRUE(wait_until([&] { return seen_max_frame() == 1400u + 18; }, 5s)) << seen_max_frame();
+}
+
+TEST_F(Observed, RecreatedInterfaceIsTakenUpAgain)
+{
+    ASSERT_EQ(ns_->run("ip link del s0"), 0);   // takes p0 with it
+    ASSERT_TRUE(wait_until([&] { return !d_->has_neighbor(0); }, 3s));
+    ASSERT_TRUE(veth(*ns_, "s0", *peer_, "p0"));
+    EXPECT_TRUE(wait_until([&] { return d_->has_neighbor(0) && obs_->has_neighbor(0); }, 15s))
+        << d_->log() << obs_->log();
+    EXPECT_TRUE(d_->proc().running());
+}
+
+}  // namespace
