@@ -451,7 +451,8 @@ bool send_frame(const Netns& ns, const std::string& ifname, const std::vector<ui
 
 // An LLDPDU from 02:00:5e:00:53:aa with port ID `port` (subtype 7) and TTL 120, behind `tags`
 // (each: TPID and VLAN ID).
-std::vector<uint8_t> lldpdu(const std::string& port, std::vector<std::pair<uint16_t, uint16_t>> tags)
+std::vector<uint8_t> lldpdu(const std::string& port, std::vector<std::pair<uint16_t, uint16_t>> tags,
+                            const std::vector<uint8_t>& extra_tlvs = {})
 {
     std::vector<uint8_t> f = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E, 0x02, 0x00, 0x5E, 0x00, 0x53, 0xAA};
     for (auto [tpid, vid] : tags)
@@ -459,7 +460,9 @@ std::vector<uint8_t> lldpdu(const std::string& port, std::vector<std::pair<uint1
     f.insert(f.end(), {0x88, 0xCC, 0x02, 0x07, 0x04, 0x02, 0x00, 0x5E, 0x00, 0x53, 0xAA});
     f.insert(f.end(), {0x04, uint8_t(port.size() + 1), 0x07});
     f.insert(f.end(), port.begin(), port.end());
-    f.insert(f.end(), {0x06, 0x02, 0x00, 0x78, 0x00, 0x00});
+    f.insert(f.end(), {0x06, 0x02, 0x00, 0x78});
+    f.insert(f.end(), extra_tlvs.begin(), extra_tlvs.end());
+    f.insert(f.end(), {0x00, 0x00});
     while (f.size() < 60)
         f.push_back(0);
     return f;
@@ -569,6 +572,36 @@ TEST_F(Observed, RecreatedInterfaceIsTakenUpAgain)
     EXPECT_TRUE(wait_until([&] { return d_->has_neighbor(0) && obs_->has_neighbor(0); }, 15s))
         << d_->log() << obs_->log();
     EXPECT_TRUE(d_->proc().running());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OneSwitch, PowerRequestOfANeighborIsKeptForManagement)
+{
+    start("[[port]]\ninterface = \"s0\"\nname = \"poe1\"\npoe = true\n",
+          {"--config", dir_.write("rx.conf", "raw 0x5002 --u8 0=1 --u32 4=0\nraw 0x5001 --u32 0=1\n")});
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    // IEEE 802.3 Power via MDI with the extension: a powered device (type 01), source 01,
+    // priority 01, asking for 13.0 W.
+    const std::vector<uint8_t> power = {0xFE, 0x0C, 0x00, 0x12, 0x0F, 0x02, 0x0F, 0x01,
+                                        0x01, 0x55, 0x00, 0x82, 0x00, 0x00};
+    ASSERT_TRUE(send_frame(*peer_, "p0", lldpdu("pd", {}, power)));
+    ASSERT_TRUE(wait_until([&] { return d_->has_neighbor(0); }, 3s)) << d_->log();
+    std::vector<l2g::mgmt::PoeRequest> reqs;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            l2g::mgmt::Client c;
+            return c.connect(d_->socket()) && c.poe_requests(reqs) && !reqs.empty();
+        },
+        3s))
+        << d_->log();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].port, 0u);
+    EXPECT_STREQ(reqs[0].port_name, "poe1");
+    EXPECT_EQ(reqs[0].words[0], 130u);   // requested power, 0.1 W
+    EXPECT_NE(d_->log().find("power request on port poe1: power 130"), std::string::npos) << d_->log();
 }
 
 }  // namespace
