@@ -1055,6 +1055,9 @@ int Ctl::watch(const std::vector<std::string>& words)
         for (int k = 0; k < 10 && !g_stop; ++k)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     };
+    // Only watch waits for an interrupt; every other command stops at the first one.
+    if (!stop)
+        install_stop_handlers();
     auto stopped = stop ? stop : [] { return g_stop.load(); };
     auto now = clock ? clock : utc_now;
     const uint32_t n = ports().count();

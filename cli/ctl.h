@@ -29,7 +29,7 @@ public:
     int run(const std::vector<std::string>& words);
 
     // For watch: how to wait a second and when to stop. By default a real second and the
-    // process's SIGINT/SIGTERM flag.
+    // process's SIGINT/SIGTERM flag (watch then installs the handlers that set it).
     std::function<void()> sleep = nullptr;
     std::function<bool()> stop = nullptr;
     // For watch: the time printed with each event (default: the wall clock, UTC, ISO 8601).

@@ -76,7 +76,6 @@ int main(int argc, char** argv)
         socket_path = kUnitSocketPath;
     auto transport = l2g::ctl::make_socket_transport(socket_path);
     l2g::ctl::Ctl ctl(*transport, format, std::cout, std::cerr);
-    l2g::ctl::install_stop_handlers();
     try {
         const int rc = ctl.run(words);
         std::cout.flush();
