@@ -604,7 +604,8 @@ int Ctl::show_neighbors(const std::vector<uint32_t>& list, bool detail)
             return;
         }
         if (!detail) {
-            Table t({{"Port", 12}, {"Chassis ID", 17}, {"Port ID", 14}, {"System name", 16}, {"Capabilities", 14}, {"TTL", 5}});
+            // At most 70 characters of cells and 10 of gaps: 80 columns whatever the neighbor sent.
+            Table t({{"Port", 8}, {"Chassis ID", 17}, {"Port ID", 14}, {"System name", 14}, {"Capabilities", 12}, {"TTL", 5}});
             for (auto it = all.begin(); it != all.end(); ++it) {
                 const Json& n = it.value();
                 t.row({it.key(), str(n, "chassis_id_str"), str(n, "port_id_str"), str(n, "sys_name"),

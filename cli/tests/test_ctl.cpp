@@ -618,9 +618,21 @@ TEST_F(RecordFormTest, FieldsWithoutNulAndControlCharactersStayInBounds)
     const std::string text = show("show neighbors", Format::kText);
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
     EXPECT_EQ(text.find("\nFAKE"), std::string::npos) << text;
-    EXPECT_NE(text.find("NNNNNNNNNNNNN..."), std::string::npos) << text;   // cut to the column
+    EXPECT_NE(text.find("  NNNNNNNNNNN...  "), std::string::npos) << text;   // cut to the column
 
-    const std::string detail = show("show neighbors --detail", Format::kText);
+    // Every cell as long as its field allows: the table still fits 80 columns.
+    display_entry_t wide = d;
+    std::memset(wide.chassis_id_str, 'C', sizeof wide.chassis_id_str - 1);
+    std::memset(wide.port_id_str, 'P', sizeof wide.port_id_str - 1);
+    std::memset(wide.enabled_capa_str, 'E', sizeof wide.enabled_capa_str - 1);
+    wide.ttl = 65535;
+    t_.names[0] = std::string(31, 'L');
+    t_.remote[0] = wide;
+    const std::string table = show("show neighbors", Format::kText);
+    for (size_t a = 0, b; (b = table.find('\n', a)) != std::string::npos; a = b + 1)
+        EXPECT_LE(b - a, 80u) << table.substr(a, b - a);
+
+    const std::string detail = show("show neighbors ge2 --detail", Format::kText);
     EXPECT_NE(detail.find("  Port ID:              eth0\\x1b[2J\\x0aFAKE\n"), std::string::npos) << detail;
 }
 
