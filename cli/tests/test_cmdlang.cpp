@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -379,6 +381,40 @@ TEST(Help, AnywhereOnTheLineGivesTheCommandsHelp)
     ASSERT_TRUE(parse_line("--help", t, r, e));
     EXPECT_EQ(r.usage, overview());
     EXPECT_NE(help_text({"show", "neighbors"}).find("--detail"), std::string::npos);
+}
+
+// The man page and the built-in help name every word of the language.
+TEST(Help, ManPageAndHelpNameEveryKeyword)
+{
+    std::ifstream in(L2G_CLI_SOURCE_DIR "/man/l2g-lldpctl.8");
+    ASSERT_TRUE(in) << "man page not found";
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string man = ss.str();
+    // groff writes a hyphen as "\-" where it may not break.
+    for (size_t k; (k = man.find("\\-")) != std::string::npos;)
+        man.erase(k, 1);
+    const char* keywords[] = {
+        "tx-interval", "hold-multiplier", "reinit-delay", "tx-delay", "disable-action", "flood-untagged",
+        "mode", "tlvs", "pvid-tlv", "vlan-names", "med-tlvs", "med-policies", "location", "coordinate", "civic",
+        "elin", "fast-start-count", "auto-voice-policy", "policy", "inventory", "proprietary", "clear neighbors",
+        "clear statistics", "raw", "show neighbors", "show local", "show statistics", "show port", "show config",
+        "show overload", "show change-time", "show running-config", "watch", "serial-number", "url-prefix",
+        "device-mac", "asset-id", "max-frame-size", "mgmt-addr", "network-policy", "ext-power", "video-signaling",
+    };
+    std::string help = overview();
+    std::vector<std::string> w;
+    ParseError e;
+    for (const char* t : {"configure lldp", "configure port", "configure med", "configure med policy",
+                          "configure med inventory", "configure proprietary", "clear neighbors", "clear statistics",
+                          "raw"}) {
+        split_line(t, w, e);
+        help += help_text(w);
+    }
+    for (const char* k : keywords) {
+        EXPECT_NE(man.find(k), std::string::npos) << "man page lacks " << k;
+        EXPECT_NE(help.find(k), std::string::npos) << "help lacks " << k;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
