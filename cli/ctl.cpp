@@ -679,7 +679,7 @@ int Ctl::show_statistics(const std::vector<uint32_t>& list)
     emit(doc, [&] {
         out_ << "Neighbor table: " << s.rem_tables_inserts << " inserts, " << s.rem_tables_deletes << " deletes, "
              << s.rem_tables_drops << " drops, " << s.rem_tables_ageouts << " ageouts\n\n";
-        Table t({{"Port", 12}, {"TX", 10}, {"RX", 10}, {"RX discard", 10}, {"RX error", 8}, {"TLV discard", 11},
+        Table t({{"Port", 8}, {"TX", 10}, {"RX", 10}, {"RX discard", 10}, {"RX error", 8}, {"TLV discard", 11},
                  {"TLV unknown", 11}, {"Ageout", 6}});
         for (auto it = per.begin(); it != per.end(); ++it) {
             const Json& c = it.value();
