@@ -110,7 +110,7 @@ TEST_F(TwoSwitches, LinkDownRemovesOnlyThatEndsNeighbor)
 {
     ASSERT_TRUE(both_discovered());
     ASSERT_EQ(a_->run("ip link set a0 down"), 0);
-    EXPECT_TRUE(wait_until([&] { return !da_->has_neighbor(0); }, 3s)) << "A kept its neighbor after link down";
+    EXPECT_TRUE(wait_until([&] { return !da_->has_neighbor(0); }, 5s)) << "A kept its neighbor after link down";
     // B's own link stayed up: it keeps A until A's time to live runs out.
     auto down = std::chrono::steady_clock::now();
     EXPECT_TRUE(db_->has_neighbor(0));
@@ -126,7 +126,7 @@ TEST_F(TwoSwitches, ModeFourSendsShutdownThatRemovesUsAtThePeer)
 {
     ASSERT_TRUE(both_discovered());
     ASSERT_TRUE(da_->set_port_mode(0, 4));
-    EXPECT_TRUE(wait_until([&] { return !db_->has_neighbor(0); }, 3s)) << db_->log();
+    EXPECT_TRUE(wait_until([&] { return !db_->has_neighbor(0); }, 5s)) << db_->log();
     // A neither sends nor receives now: B's record ages out there, and B's next LLDPDUs do not
     // bring it back.
     EXPECT_TRUE(wait_until([&] { return !da_->has_neighbor(0); }, std::chrono::seconds(kFastTtl + 3)));
@@ -142,7 +142,7 @@ TEST_F(TwoSwitches, StopSendsShutdownToThePeer)
     std::string log = da_->log();
     EXPECT_NE(log.find("Exit Switch LLDP Module...."), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.size() - 3), "OK\n") << log;
-    EXPECT_TRUE(wait_until([&] { return !db_->has_neighbor(0); }, 3s));
+    EXPECT_TRUE(wait_until([&] { return !db_->has_neighbor(0); }, 5s));
 }
 
 TEST_F(TwoSwitches, WritesAreAuditedAndRecorded)

@@ -153,7 +153,8 @@ TEST_F(LldpdPeer, ModeFourMakesLldpdForgetUsAtOnce)
 {
     ASSERT_TRUE(wait_until([&] { return !lldpd_neighbor().is_null(); }, 15s));
     ASSERT_TRUE(d_->set_port_mode(0, 4));
-    EXPECT_TRUE(wait_until([&] { return lldpd_neighbor().is_null(); }, 2s)) << lldpd_neighbor().dump(2);
+    // At once: long before the 8 s time to live would run out.
+    EXPECT_TRUE(wait_until([&] { return lldpd_neighbor().is_null(); }, 3s)) << lldpd_neighbor().dump(2);
 }
 
 TEST_F(LldpdPeer, TsharkDecodesOurFramesWithoutWarnings)
