@@ -414,6 +414,29 @@ TEST_F(WalkerTest, WrappedReportCarriesGivenFileAndLine)
     EXPECT_EQ(sim_.outstanding_allocs(), 0u);   // the text buffer went back
 }
 
+TEST_F(WalkerTest, WrappedReportNamesTheFileByItsBaseName)
+{
+    const struct {
+        const char* file;
+        const char* shown;
+    } cases[] = {
+        {"/work/src/proto/lldp/proto_lldp_tlv.cpp", "proto_lldp_tlv.cpp"},
+        {"proto/lldp/x.cpp", "x.cpp"},
+        {"x.cpp", "x.cpp"},
+        {"dir/", ""},
+        {nullptr, ""},
+    };
+    lldp_tlv_ctx_t ctx{};
+    ctx.port = kPort;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "(none)");
+        sim_.clear_records();
+        EXPECT_EQ(lldp_tlv_error(406, &ctx, c.file, 12, "Bad"), 406);
+        EXPECT_EQ(debug_texts(sim_), std::vector<std::string>{std::string("  Error: Bad received on GE4 (") + c.shown +
+                                                              ",12)\n"});
+    }
+}
+
 TEST_F(WalkerTest, WrappedReportCutsItsTextAt127)
 {
     lldp_tlv_ctx_t ctx{};

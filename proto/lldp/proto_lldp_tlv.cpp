@@ -196,7 +196,9 @@ int32_t tlv_error_v(int32_t code, const lldp_tlv_ctx_t* ctx, const char* func, c
         return code;
     if (std::vsnprintf(text, kTextCap, fmt, ap) < 0)
         text[0] = '\0';
-    tlv_line(func, line, "  Error: %s received on %s (%s,%d)\n", text, tlv_port_name(ctx).text, file, line);
+    // A caller may hand over __FILE__ as it stands; the line names the file by its base name only.
+    tlv_line(func, line, "  Error: %s received on %s (%s,%d)\n", text, tlv_port_name(ctx).text,
+             lldp_file_base(file ? file : ""), line);
     osal_free(text);
     return code;
 }
