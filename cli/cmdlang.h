@@ -5,7 +5,8 @@
 // ports becomes one request per port. Nothing here talks to the daemon: ports are looked up
 // through a resolver the caller supplies (the daemon knows its ports; the CLI asks the daemon).
 //
-// No function of this library throws; every failure is a ParseError naming the bad word.
+// No function of this library throws (memory exhaustion aside, as std::bad_alloc); every failure
+// is a ParseError naming the bad word.
 #pragma once
 
 #include <array>
