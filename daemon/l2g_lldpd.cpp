@@ -174,6 +174,13 @@ int main(int argc, char** argv)
     if (!parsed)
         return fail(err);
 
+    // Detaching changes to /, so a relative socket path is made absolute first.
+    if (!opt.socket_path.empty() && opt.socket_path[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) == nullptr)
+            return fail(std::string("getcwd: ") + std::strerror(errno));
+        opt.socket_path = std::string(cwd) + "/" + opt.socket_path;
+    }
     if (!opt.foreground && daemon(0, 0) != 0)
         return fail(std::string("cannot detach: ") + std::strerror(errno));
 
@@ -182,9 +189,9 @@ int main(int argc, char** argv)
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGTERM);
     sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);   // nothing to reload; a closed terminal must not kill the agent uncleanly
 
     ScopedPlatform use(backend);
     int32_t rc = init_module();

@@ -141,7 +141,7 @@ TEST_F(TwoSwitches, StopSendsShutdownToThePeer)
     EXPECT_EQ(da_->proc().exit_code(), 0) << da_->log();
     std::string log = da_->log();
     EXPECT_NE(log.find("Exit Switch LLDP Module...."), std::string::npos) << log;
-    EXPECT_EQ(log.substr(log.size() - 3), "OK\n") << log;
+    EXPECT_TRUE(log.ends_with("OK\n")) << log;
     EXPECT_TRUE(wait_until([&] { return !db_->has_neighbor(0); }, 5s));
 }
 
