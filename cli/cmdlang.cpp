@@ -1102,6 +1102,11 @@ bool parse_text(std::string_view text, std::string_view path, const PortResolver
             out.clear();
             return false;
         }
+        if (out.size() + r.requests.size() > kMaxFileRequests) {
+            err = where + "the file asks for more than " + std::to_string(kMaxFileRequests) + " commands";
+            out.clear();
+            return false;
+        }
         for (const auto& q : r.requests)
             out.push_back({n, q});
     }

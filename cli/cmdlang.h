@@ -91,7 +91,9 @@ bool parse_words(const std::vector<std::string>& words, const PortResolver& port
 // split_line then parse_words; for the startup file.
 bool parse_line(std::string_view line, const PortResolver& ports, ParseResult& out, ParseError& err);
 
-// A whole startup file. Errors read "PATH:LINE: message".
+// A whole startup file. Errors read "PATH:LINE: message". Every request holds a whole block, so
+// a file may ask for at most kMaxFileRequests of them (a full switch needs about a thousand).
+constexpr size_t kMaxFileRequests = 16384;
 struct FileRequest {
     uint32_t line = 0;
     Request request;

@@ -449,6 +449,20 @@ TEST(File, ABadLineIsReportedWithPathAndLineAndNothingComesBack)
     EXPECT_EQ(err, "f:1: the line holds a NUL character");
 }
 
+TEST(File, TooManyCommandsAreRefusedAtTheLineThatPassesTheLimit)
+{
+    PortTable t = make_ports();
+    std::string text;
+    // 20 requests a line: line 820 brings the count from 16380 to 16400.
+    for (int k = 0; k < 1000; ++k)
+        text += "configure port all pvid-tlv on\n";
+    std::vector<FileRequest> out;
+    std::string err;
+    EXPECT_FALSE(parse_text(text, "big.conf", t, out, err));
+    EXPECT_EQ(err, "big.conf:820: the file asks for more than 16384 commands");
+    EXPECT_TRUE(out.empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Civic address encoding
 // ---------------------------------------------------------------------------------------------
