@@ -683,6 +683,8 @@ bool Parser::port_location(const std::vector<uint32_t>& ports)
         while (!done()) {
             std::string part = w_[i_++];
             if (part == "coordinate") {
+                if (have[0])
+                    return bad("given twice");
                 std::string hex;
                 if (!take(hex, "the coordinate LCI in hex"))
                     return false;
@@ -693,6 +695,8 @@ bool Parser::port_location(const std::vector<uint32_t>& ports)
                 std::memcpy(loc.coord, o.data(), o.size());
                 have[0] = true;
             } else if (part == "elin") {
+                if (have[2])
+                    return bad("given twice");
                 std::string e;
                 if (!take(e, "the ELIN"))
                     return false;
@@ -710,6 +714,8 @@ bool Parser::port_location(const std::vector<uint32_t>& ports)
                 std::memcpy(loc.elin, o.data(), o.size());
                 have[2] = true;
             } else if (part == "civic") {
+                if (have[1])
+                    return bad("given twice");
                 CivicAddress a;
                 uint64_t v = 0;
                 if (!done() && peek() == "what") {
@@ -744,7 +750,6 @@ bool Parser::port_location(const std::vector<uint32_t>& ports)
                 return bad("coordinate, civic or elin is expected");
             }
         }
-        (void)have;
     }
     for (uint32_t p : ports) {
         Request r = make(SKI_LLDP_PORT_MED_LOCATION_SET);

@@ -242,6 +242,7 @@ const BadCase kBad[] = {
     {"civic_country", "configure port ge1 location civic USA city X", "USA", "two letters", "civic"},
     {"civic_element", "configure port ge1 location civic US planet Mars", "planet", "civic address element", "civic"},
     {"civic_value_missing", "configure port ge1 location civic US city", "", "the value of city is missing", "civic"},
+    {"location_twice", "configure port ge1 location elin 1234567890 elin 1234567891", "elin", "given twice", "location"},
     {"location_part", "configure port ge1 location somewhere", "somewhere", "coordinate, civic or elin", "location"},
     {"policy_slot", "configure med policy 32 none", "32", "0 to 31", "configure med policy SLOT"},
     {"policy_app", "configure med policy 1 application fax vlan 1", "fax", "application type", "med policy"},
