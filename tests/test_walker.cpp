@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "support/frame_builder.h"
 #include "proto/lldp/proto_lldp.h"
@@ -383,6 +385,61 @@ TEST_F(WalkerTest, SeparatorFollowsEndAndFailures)
     walk_one(ttl(1), 0);              // the order test returns before any separator
     EXPECT_EQ(sim_.console().find(sep), std::string::npos);
 }
+
+// What one TLV writes to the console, in order. '@' stands for a report's source line.
+struct ConsoleCase {
+    const char* name;
+    uint32_t dump;
+    Bytes pdu;
+    uint32_t idx;
+    int32_t result;
+    std::string console;
+};
+
+std::vector<ConsoleCase> console_cases()
+{
+    const std::string sep = "------------------------------------\n";
+    const std::string at = " received on GE4 (proto_lldp_tlv.cpp,@)\n";
+    auto cols = [](int n) { return std::string(3 * n, ' '); };
+    return {
+        // check, dump, then the walker's verdict on the mandatory place, then the separator
+        {"mandatory_refused", 1, tlv(1, hex("04")) + port_ifname(), 0, -1,
+         "Type 1 Length 1 (CHASSIS_ID_TLV)\n"
+         "  Error: Chassis ID TLV too short" + at + "  0000  04" + cols(15) + "  .\n"
+         "  Error: Mandatory TLV error (CHASSIS_ID_TLV)" + at + sep},
+        {"recognised_overrun", 1, tlv_with_len(5, 10, text("abc")), 3, 406,
+         "Type 5 Length 10 (SYSTEM_NAME_TLV)\n"
+         "  Error: Insufficient Length: 5 < 12" + at + "  0000  61 62 63" + cols(13) + "  abc\n" + sep},
+        {"unrecognised_overrun", 1, tlv_with_len(50, 10, hex("0102")), 3, 406,
+         "Type 50 Length 10 (Unknown)\n"
+         "  Error: Insufficient Length: 4 < 12" + at + "  0000  01 02" + cols(14) + "  ..\n"},
+        {"sixteen_octets_one_line", 1, tlv(6, text("0123456789abcdef")), 3, 0,
+         "Type 6 Length 16 (SYSTEM_DESCRIPTION_TLV)\n"
+         "  0000  30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66  0123456789abcdef\n"},
+        {"empty_tlv_no_dump", 1, tlv(5, Bytes{}), 3, 0, "Type 5 Length 0 (SYSTEM_NAME_TLV)\n"},
+        {"out_of_order_no_trace", 1, sys_name("x"), 1, -1, "  Error: Out of order LLDPPDU" + at},
+        {"dump_two_moves_reports_only", 2, tlv(1, hex("04")), 0, -1,
+         "Type 1 Length 1 (CHASSIS_ID_TLV)\n"
+         "  Error: Chassis ID TLV too short" + at + "  Error: Mandatory TLV error (CHASSIS_ID_TLV)" + at},
+    };
+}
+
+class WalkerConsole : public WalkerTest, public ::testing::WithParamInterface<ConsoleCase> {};
+
+TEST_P(WalkerConsole, WritesItsLinesInOrder)
+{
+    const ConsoleCase& c = GetParam();
+    lldp_tlv_dump_set(c.dump);
+    EXPECT_EQ(walk_one(c.pdu, c.idx), c.result);
+    std::string re;
+    for (char ch : c.console)
+        re += ch == '@' ? std::string("[0-9]+") : re_escape(std::string_view(&ch, 1));
+    EXPECT_TRUE(std::regex_match(sim_.console(), std::regex(re))) << sim_.console();
+    EXPECT_TRUE(sim_.debug_lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Walker, WalkerConsole, ::testing::ValuesIn(console_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WalkerTest, DumpSwitchOtherThanOneMovesLinesButDumpsNothing)
 {
