@@ -87,6 +87,137 @@ TEST_F(RxTest, WithoutReplacementAnotherNeighborIsDropped)
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
 }
 
+// Whether a frame comes from the stored neighbor is decided on the ID texts over the stored raw
+// ID length (L - 1), nothing else. With replacement off the answer shows: an update in place or
+// a drop.
+struct SameCase {
+    const char* name;
+    Bytes first;    // LLDPDU of the stored neighbor, End included
+    Bytes second;   // LLDPDU received next
+    bool same;
+};
+
+std::vector<SameCase> same_cases()
+{
+    const Bytes t = ttl(120) + end_tlv();   // the stored neighbor's
+    const Bytes t2 = ttl(60) + end_tlv();   // the next frame's
+    const Bytes cid = chassis_mac();
+    return {
+        {"identical", mandatory(120, "eth0") + end_tlv(), mandatory(60, "eth0") + end_tlv(), true},
+        {"other_port_id", mandatory(120, "eth0") + end_tlv(), mandatory(60, "eth1") + end_tlv(), false},
+        // A MAC chassis ID has L - 1 = 6: only "00:11:" of its printable form is compared.
+        {"mac_compared_over_six_characters", mandatory(120, "eth0") + end_tlv(),
+         mandatory(60, "eth0", {0x00, 0x11, 0xAA, 0xBB, 0xCC, 0xDD}) + end_tlv(), true},
+        {"mac_differs_in_the_first_six", mandatory(120, "eth0") + end_tlv(),
+         mandatory(60, "eth0", {0x00, 0x12, 0x22, 0x33, 0x44, 0x55}) + end_tlv(), false},
+        {"longer_id_with_the_stored_prefix", cid + port_raw(7, text("eth0")) + t, cid + port_raw(7, text("eth0x")) + t2,
+         true},
+        {"shorter_id", cid + port_raw(7, text("eth0x")) + t, cid + port_raw(7, text("eth0")) + t2, false},
+        {"subtype_not_compared", chassis_raw(7, text("box")) + port_raw(7, text("p1")) + t,
+         chassis_raw(1, text("box")) + port_raw(5, text("p1")) + t2, true},
+        {"chassis_differs", chassis_raw(7, text("box")) + port_raw(7, text("p1")) + t,
+         chassis_raw(7, text("bux")) + port_raw(7, text("p1")) + t2, false},
+    };
+}
+
+class RxSame : public RxFixtureP<SameCase> {};
+
+TEST_P(RxSame, NeighborIsKnownByItsIdTexts)
+{
+    const SameCase& c = GetParam();
+    rx_pdu(c.first);
+    ASSERT_EQ(neighbor(kPort).chassis_id.type, 1);
+    const lldp_remote_entry_t before = neighbor(kPort);
+    const uint8_t saved = lldp_nic_handler.replace;
+    lldp_nic_handler.replace = 0;
+    sim_.clear_records();
+    rx_pdu(c.second);
+    lldp_nic_handler.replace = saved;
+    lldp_statistic_t s = stats();
+    if (c.same) {
+        EXPECT_EQ(debug_texts(sim_, "update_database"), std::vector<std::string>{"SAME NEIBGHOR! update port=3 i=0\n"});
+        EXPECT_EQ(s.rem_tables_drops, 0u);
+        EXPECT_EQ(neighbor(kPort).ttl, 60);
+    } else {
+        EXPECT_EQ(debug_texts(sim_, "update_database"),
+                  std::vector<std::string>{"lldp_db is full,no entry could be recorded.\n"});
+        EXPECT_EQ(s.rem_tables_drops, 1u);
+        lldp_remote_entry_t after = neighbor(kPort);
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    }
+    EXPECT_EQ(s.rem_tables_inserts, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rx, RxSame, ::testing::ValuesIn(same_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every debug line of reception, the table update and removal is a level-5 record of category
+// -1 tagged with its function, whatever path the frame took.
+struct DebugFormCase {
+    const char* name;
+    Bytes frame;
+    bool stored_first;   // a neighbor with another port ID is stored first, replacement off
+    std::vector<std::pair<std::string, std::string>> lines;   // function, text
+};
+
+std::vector<DebugFormCase> debug_form_cases()
+{
+    const std::string rcv = "Receive LLDP PDU from port 3\n";
+    return {
+        {"added", Frame().mandatory().end().build(), false,
+         {{"lldp_pkt_rx", rcv}, {"update_database", "ADD NEIBGHOR! create i=0\n"}}},
+        {"bad", Frame().pdu(port_ifname()).end().build(), false, {{"lldp_pkt_rx", rcv}, {"lldp_pkt_rx", "bad frame\n"}}},
+        {"discarded", Frame().mandatory().build(), false, {{"lldp_pkt_rx", rcv}, {"lldp_pkt_rx", "discard frame\n"}}},
+        {"wrong_ethertype", Frame().ethertype(0x0800).mandatory().end().build(), false,
+         {{"lldp_pkt_rx", rcv}, {"lldp_pkt_rx", "Eror: wrong ETHERNET TYPE IN LLDP!\n"}}},
+        {"bad_but_accept", Frame().mandatory().add(sys_capa(0, 1)).end().build(), false,
+         {{"lldp_pkt_rx", rcv}, {"lldp_pkt_rx", "bad-but-accept frame\n"}, {"update_database", "ADD NEIBGHOR! create i=0\n"}}},
+        {"table_full", Frame().mandatory(120, "eth9").end().build(), true,
+         {{"lldp_pkt_rx", rcv}, {"update_database", "lldp_db is full,no entry could be recorded.\n"}}},
+    };
+}
+
+class RxDebugForm : public RxFixtureP<DebugFormCase> {};
+
+TEST_P(RxDebugForm, LinesAreLevelFiveOfCategoryMinusOne)
+{
+    const DebugFormCase& c = GetParam();
+    const uint8_t saved = lldp_nic_handler.replace;
+    if (c.stored_first) {
+        rx(Frame().mandatory().end().build());
+        lldp_nic_handler.replace = 0;
+    }
+    sim_.clear_records();
+    rx(c.frame);
+    lldp_nic_handler.replace = saved;
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& l : sim_.debug_lines()) {
+        if (l.func != "lldp_pkt_rx" && l.func != "update_database")
+            continue;
+        got.emplace_back(l.func, l.text);
+        EXPECT_EQ(l.level, 5u) << l.text;
+        EXPECT_EQ(l.category, -1) << l.text;
+        EXPECT_GT(l.line, 0u) << l.text;
+    }
+    EXPECT_EQ(got, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rx, RxDebugForm, ::testing::ValuesIn(debug_form_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RxTest, RemovalLineIsLevelFiveOfCategoryMinusOne)
+{
+    rx(Frame().mandatory(0).end().build());
+    sim_.clear_records();
+    lldp_timer_tick();
+    auto lines = sim_.debug_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].func, "_lldp_remoteEntry_remove");
+    EXPECT_EQ(lines[0].text, "clear lldp db entry 0\n");
+    EXPECT_EQ(lines[0].level, 5u);
+    EXPECT_EQ(lines[0].category, -1);
+}
+
 TEST_F(RxTest, PortNotReceivingCountsNothing)
 {
     {
@@ -253,6 +384,9 @@ std::vector<JudgeCase> judge_cases()
          "Receive LLDP PDU from port 3\n", 0, 0, 0, 1},
         {"ttl_zero_stored_and_counted", Frame().mandatory(0).end().build(), true, "Receive LLDP PDU from port 3\n", 1,
          0, 0, 0},
+        // Enabled capabilities outside the system capabilities: an error, yet stored.
+        {"capabilities_bad_but_accept", Frame().pdu(m + sys_capa(0x0004, 0x0008)).end().build(), true,
+         "bad-but-accept frame\n", 0, 1, 1, 0},
         // 3 + 125 + End = 129 TLVs: the End is the last one walked.
         {"tlv_limit_129_accepted", Frame().pdu(m + port_descs(125)).end().build(), true,
          "Receive LLDP PDU from port 3\n", 0, 0, 0, 0},
