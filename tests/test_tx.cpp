@@ -158,6 +158,54 @@ TEST_F(FrameOutput, SendEntriesIgnorePortsBeyondTheTables)
     EXPECT_EQ(sim_.calls(SimSwitch::Svc::PktAlloc), 0u);
 }
 
+// A Port ID TLV must carry at least one octet of ID; with an empty port name (or a failed name
+// read) the LLDPDU would be dropped as a bad frame by every receiver, this switch's own included.
+// Such a frame does not go out and is not counted; the timers run as if it had.
+struct NamelessCase {
+    const char* name;
+    bool empty_name;   // else the name read fails
+    int kind;          // 0 LLDPDU, 1 shutdown LLDPDU, 2 transmit pass
+};
+const NamelessCase kNameless[] = {
+    {"empty_name_lldpdu", true, 0},
+    {"empty_name_shutdown", true, 1},
+    {"empty_name_pass", true, 2},
+    {"failed_name_read_lldpdu", false, 0},
+    {"failed_name_read_shutdown", false, 1},
+    {"failed_name_read_pass", false, 2},
+};
+class NamelessPort : public TxFixtureP<NamelessCase> {};
+
+TEST_P(NamelessPort, SendsNoFrameWithAnEmptyPortId)
+{
+    const NamelessCase& c = GetParam();
+    transmitting(4);
+    lldp_tx_delay = 3;
+    if (c.empty_name)
+        sim_.set_port_name(4, "");
+    else
+        sim_.fail(SimSwitch::Svc::PortName);
+    if (c.kind == 0)
+        lldp_pdu_send(4);
+    else if (c.kind == 1)
+        lldp_shutdownPdu_send(4);
+    else
+        lldp_tx_pass();
+    EXPECT_TRUE(sim_.sent().empty());
+    EXPECT_EQ(tx_count(4), 0u);
+    if (c.kind != 0)
+        EXPECT_EQ(entry(4).tx_delay_timer, 3u) << "rearmed as after a frame";
+    if (c.kind == 2)
+        EXPECT_EQ(entry(4).tx_timer, 30u);
+    // With a name the same port sends again.
+    sim_.clear_faults();
+    sim_.set_port_name(4, "5");
+    lldp_pdu_send(4);
+    EXPECT_EQ(sim_.sent_on(4).size(), 1u);
+}
+INSTANTIATE_TEST_SUITE_P(Tx, NamelessPort, ::testing::ValuesIn(kNameless),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST_F(FrameOutput, MirrorDestinationCheck)
 {
     lldp_mirror_dest[2] = 7;

@@ -75,9 +75,9 @@ void lldp_shutdownPdu_send(uint32_t port)
     LLDP_LOCK();
     uint8_t frame[kFrameMax] = {};
     TlvWriter w(frame, sizeof frame - 2);
-    lldp_pdu_head(port, 0, w);
+    const uint32_t l = lldp_pdu_head(port, 0, w);
     const uint32_t length = uint32_t(w.offset()) + 2;   // End of LLDPDU: two zero octets
-    if (is_set(lldp_port_entry[port].link_status))
+    if (is_set(lldp_port_entry[port].link_status) && lldp_pdu_sendable(l))
         lldp_pkt_send(port, frame, length);
     lldp_port_entry[port].tx_delay_timer = lldp_tx_delay;
 }
@@ -89,7 +89,7 @@ void lldp_pdu_send(uint32_t port)
     LLDP_LOCK();
     LldpduBuild b;
     const uint32_t length = lldp_pdu_build(port, b);
-    if (is_set(lldp_port_entry[port].link_status))
+    if (is_set(lldp_port_entry[port].link_status) && lldp_pdu_sendable(b.name_len))
         lldp_pkt_send(port, b.frame, length);
 }
 

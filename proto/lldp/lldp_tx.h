@@ -15,6 +15,7 @@ uint32_t lldp_pkt_send(uint32_t port, const uint8_t* frame, uint32_t length);
 // is_dest = 1 when the port is the destination of one of the four mirror groups. Always 0.
 uint32_t lldp_mirrorDest_check(uint32_t port, uint8_t* is_dest);
 // Sends the LLDPDU with time to live 0 when the link is up; rearms tx_delay_timer either way.
+// Neither this nor lldp_pdu_send sends a frame whose port name came back empty.
 void lldp_shutdownPdu_send(uint32_t port);
 // Builds port's LLDPDU and sends it when the link is up (the transmit pass's step for a
 // selected port that is no mirror destination).

@@ -115,6 +115,7 @@ uint32_t lldp_pdu_build(uint32_t port, LldpduBuild& b)
     rsd_sys_ipAddr_get("eth0", &b.ip, &mask);
 
     const uint32_t l = lldp_pdu_head(port, uint16_t(lldp_ttl & 0xFFFF), b.w);
+    b.name_len = l;
     b.used = mandatory_size(l);
 
     lldp_tx_med_rows(b, e);       // rows 4 to 7

@@ -14,6 +14,7 @@ struct LldpduBuild {
     // Two octets are held back so that the End of LLDPDU TLV always fits behind the last TLV.
     TlvWriter w{frame, lldp_tx::kFrameMax - 2};
     uint32_t port = 0;
+    uint32_t name_len = 0;       // L, the port name's length in the Port ID TLV
     int32_t used = 0;            // budget consumed, End of LLDPDU included
     int32_t limit = 0;
     uint32_t max_frame = 0;      // M
@@ -36,6 +37,10 @@ struct LldpduBuild {
 // Writes the frame head (destination, source, Ethertype, Chassis ID, Port ID, TTL) with the
 // given TTL value; returns L, the port name's length. Shared with the shutdown LLDPDU.
 uint32_t lldp_pdu_head(uint32_t port, uint16_t ttl, TlvWriter& w);
+
+// A Port ID TLV needs at least one octet of ID: every receiver drops an LLDPDU whose port name
+// is empty as a bad frame, so such a frame is not sent.
+constexpr bool lldp_pdu_sendable(uint32_t name_len) { return name_len != 0; }
 
 // Builds port's LLDPDU from the current configuration and platform data into b; returns the
 // frame length (End of LLDPDU included). Caller holds the state lock.
