@@ -1,9 +1,12 @@
-// Chassis ID, Port ID and Time To Live codecs, through frame reception.
+// Chassis ID, Port ID and Time To Live codecs, through frame reception and on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "proto/lldp/proto_lldp.h"
 #include "support/frame_builder.h"
@@ -236,5 +239,86 @@ TEST_F(RxFixture, BadFrameKeepsTheStoredNeighbor)
     lldp_remote_entry_t after = neighbor(kPort);
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Bounded reads and a check phase that writes nothing
+// ---------------------------------------------------------------------------------------------
+
+// Every form of the three TLVs, each in a buffer that ends where the TLV does: AddressSanitizer
+// stops a codec that reads past its TLV in either phase, whether it accepts or refuses it.
+std::vector<Bytes> id_forms(uint32_t type, uint8_t mac_subtype, uint8_t netaddr_subtype)
+{
+    std::vector<Bytes> out;
+    for (uint8_t sub = 0; sub <= 8; ++sub)
+        for (size_t n : {0, 1, 2, 4, 5, 6, 7, 15, 16, 17, 18, 254, 255, 256})
+            out.push_back(tlv(type, Bytes{sub} + filled(n)));
+    for (uint8_t sub : {mac_subtype, netaddr_subtype})
+        for (uint8_t family = 0; family <= 3; ++family)
+            for (size_t n : {0, 1, 3, 4, 5, 15, 16, 17})
+                out.push_back(tlv(type, Bytes{sub, family} + filled(n)));
+    out.push_back(tlv(type, Bytes{}));
+    return out;
+}
+
+struct BoundCase {
+    const char* name;
+    uint32_t idx;        // the TLV's mandatory place
+    lldp_tlv_hndlr_fn_t hndlr;
+    std::vector<Bytes> tlvs;
+};
+
+std::vector<BoundCase> bound_cases()
+{
+    std::vector<Bytes> ttls;
+    for (size_t n = 0; n <= 4; ++n)
+        ttls.push_back(tlv(3, filled(n)));
+    return {
+        {"chassis_id", 0, lldp_tlv_chassisID_hndlr, id_forms(1, 4, 5)},
+        {"port_id", 1, lldp_tlv_portID_hndlr, id_forms(2, 3, 4)},
+        {"ttl", 2, lldp_tlv_ttl_hndlr, ttls},
+    };
+}
+
+class MandatoryBounds : public RxFixtureP<BoundCase> {};
+
+TEST_P(MandatoryBounds, ReadNothingBeyondTheTlv)
+{
+    const BoundCase& c = GetParam();
+    for (const Bytes& t : c.tlvs) {
+        SCOPED_TRACE(to_hex(Bytes(t.begin(), t.begin() + std::min<size_t>(t.size(), 8))) + " ... " +
+                     std::to_string(t.size()) + " octets");
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[t.size()]);
+        std::memcpy(exact.get(), t.data(), t.size());
+        lldp_tlv_ctx_t ctx{};
+        ctx.port = kPort;
+        ctx.remain_len = uint32_t(t.size());
+        ctx.tlv_idx = c.idx;
+        ctx.tlv = exact.get();
+        auto rec = std::make_unique<lldp_remote_entry_t>();
+        std::memset(static_cast<void*>(rec.get()), 0, sizeof *rec);
+        lldp_remote_entry_t zero;
+        std::memset(static_cast<void*>(&zero), 0, sizeof zero);
+
+        LLDP_LOCK();
+        const int32_t check = c.hndlr(LLDP_TLV_PHASE_CHECK, &ctx, rec.get());
+        EXPECT_TRUE(check == 0 || check == LLDP_TLV_RESULT_DISCARD) << check;
+        EXPECT_EQ(std::memcmp(rec.get(), &zero, sizeof zero), 0) << "the check phase wrote the record";
+        if (check == 0) {
+            EXPECT_EQ(c.hndlr(LLDP_TLV_PHASE_STORE, &ctx, rec.get()), 0);
+        }
+        // The walker in front: an accepted TLV is stored, a refused one fails the LLDPDU.
+        std::memset(static_cast<void*>(rec.get()), 0, sizeof *rec);
+        EXPECT_EQ(lldp_tlv_hndlr(&ctx, rec.get()), check == 0 ? 0 : -1);
+        const lldp_tlv_info_t* id = c.idx == 0 ? &rec->chassis_id : c.idx == 1 ? &rec->port_id : nullptr;
+        if (id != nullptr && check == 0) {
+            EXPECT_EQ(id->type, c.idx + 1);
+            EXPECT_EQ(id->len, t.size() - 2);
+            EXPECT_LT(std::strlen(id->str), sizeof id->str);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, MandatoryBounds, ::testing::ValuesIn(bound_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
