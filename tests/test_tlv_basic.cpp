@@ -270,6 +270,74 @@ TEST_F(RxFixture, MgmtAddrFirstFailingCheckDecides)
     EXPECT_EQ(port_stats(kPort).rx_tlvs_unrecognized, 0u);
 }
 
+// Each TLV breaks two of the checks at once; the earlier check must decide, alone: its report is
+// the only error line, and only a refusal of the subtype checks counts the TLV as unrecognised.
+struct MgmtOrderCase {
+    const char* name;
+    Bytes tlv;
+    const char* direct;    // the deciding direct line, or nullptr
+    const char* wrapped;   // the deciding wrapped text, or nullptr
+    uint32_t unrecognized;
+};
+void PrintTo(const MgmtOrderCase& c, std::ostream* os) { *os << c.name; }
+class MgmtAddrCheckOrder : public RxFixtureP<MgmtOrderCase> {};
+
+TEST_P(MgmtAddrCheckOrder, EarlierCheckDecides)
+{
+    const MgmtOrderCase& c = GetParam();
+    EXPECT_EQ(rx_pdu(mandatory() + c.tlv + end_tlv()), 0u);
+    const lldp_remote_entry_t e = neighbor(kPort);
+    ASSERT_EQ(e.chassis_id.type, 1);
+    EXPECT_EQ(e.mgmt_addr[0].valid, 0);
+    std::vector<std::string> errors;
+    for (const auto& t : debug_texts(sim_))
+        if (t.find("Error") != std::string::npos)
+            errors.push_back(t);
+    ASSERT_EQ(errors.size(), 1u) << to_hex(c.tlv);
+    EXPECT_TRUE(has_debug_line(sim_, c.direct ? err(c.direct) : wrapped(c.wrapped))) << errors[0];
+    const lldp_port_statistic_t s = port_stats(kPort);
+    EXPECT_EQ(s.rx_tlvs_discarded, 1u);
+    EXPECT_EQ(s.rx_tlvs_unrecognized, c.unrecognized);
+}
+
+std::vector<MgmtOrderCase> mgmt_order_cases()
+{
+    const char* kStrLen = "Invalid Management Address String Length";
+    const char* kSubtype = "Invalid Management Address Subtype";
+    const char* kIfSubtype = "Invalid Management Address Interface Numbering Subtype";
+    return {
+        // too short (1) before the string length (3)
+        {"short_before_str_len", tlv(8, hex("00 06 0000000000 00")), "  Error: Management Address TLV too short",
+         nullptr, 0},
+        // too large (2) before the string length (3)
+        {"large_before_str_len", with(mgmt_v4(), [](Mgmt& m) { m.str_len = 0, m.oid = filled(156); }).build(),
+         "  Error: Management Address TLV too large", nullptr, 0},
+        // string length (3) before the subtype (4): not counted as unrecognised
+        {"str_len_before_subtype", with(mgmt_v4(), [](Mgmt& m) { m.str_len = 1, m.subtype = 6; }).build(), nullptr,
+         kStrLen, 0},
+        {"str_len33_before_if_subtype", with(mgmt_v4(), [](Mgmt& m) { m.str_len = 33, m.if_subtype = 9; }).build(),
+         nullptr, kStrLen, 0},
+        // subtype (4) before the interface numbering subtype (7): counted once
+        {"subtype_before_if_subtype",
+         with(mgmt_v4(), [](Mgmt& m) { m.str_len = 7, m.subtype = 6, m.addr = hex("001122334455"), m.if_subtype = 9; })
+             .build(),
+         nullptr, kSubtype, 1},
+        // the length for the family (5) before the interface numbering subtype (7)
+        {"family_len_before_if_subtype",
+         with(mgmt_v4(), [](Mgmt& m) { m.str_len = 17, m.addr = filled(16), m.if_subtype = 0; }).build(), nullptr,
+         kStrLen, 0},
+        // interface numbering subtype (7) before the OID length (9) and the length test (10)
+        {"if_subtype_before_oid_len", tlv(8, hex("05 01 c0a80101 00 00000000 81") + filled(4)), nullptr, kIfSubtype,
+         1},
+        {"if_subtype_before_mismatch", tlv(8, hex("05 01 c0a80101 04 00000000 00 ff")), nullptr, kIfSubtype, 1},
+        // interface number (8) before the OID length (9)
+        {"if_number_before_oid_len", tlv(8, hex("05 01 c0a80101 01 00000007 81") + filled(4)), nullptr,
+         "Invalid Management Address Interface Number", 0},
+        // the OID length (9) before the length test (10) is in the table above
+    };
+}
+INSTANTIATE_TEST_SUITE_P(MgmtAddr, MgmtAddrCheckOrder, ::testing::ValuesIn(mgmt_order_cases()), case_name);
+
 // The codec is handed a TLV whose information string ends exactly where the buffer does, so
 // AddressSanitizer stops any read past the TLV.
 TEST_F(RxFixture, MgmtAddrReadsNothingBeyondTheTlv)
