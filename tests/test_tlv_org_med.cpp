@@ -73,6 +73,11 @@ TEST_P(MedTlv, StoresOrRefuses)
     if (!c.direct && !c.wrapped) {
         EXPECT_FALSE(has_debug_line(sim_, ".*Error.*"));
     }
+    // One refused TLV, one report: the check that refuses it decides alone.
+    size_t errors = 0;
+    for (const auto& t : debug_texts(sim_))
+        errors += t.find("Error") != std::string::npos;
+    EXPECT_EQ(errors, (c.direct || c.wrapped) ? 1u : 0u);
     lldp_port_statistic_t s = port_stats(kPort);
     EXPECT_EQ(s.rx_frames_total, 1u);
     EXPECT_EQ(s.rx_frames_discarded, 0u);
@@ -111,6 +116,13 @@ std::vector<MedCase> capa_cases()
          }},
         {"second_capabilities", med_caps(0x0001, 1) + med_caps(0x0033, 3), 1, 0, nullptr, kOrder,
          capa_is(1, 0x0001, 1)},
+        // The length is judged before the place: a bad length after an accepted LLDP-MED TLV is a
+        // length mismatch, not out of order.
+        {"len8_after_policy_length_decides", policy(1, 100) + tia(1, hex("003f0300")), 1, 0, kMismatch, nullptr,
+         [](const lldp_remote_entry_t& e) {
+             EXPECT_EQ(e.med_capa.valid, 0);
+             EXPECT_EQ(e.policy[0].valid, 1);
+         }},
         {"after_inventory_out_of_order", inventory(9, "maker") + med_caps(), 1, 0, nullptr, kOrder,
          capa_is(0, 0, 0)},
         // Only accepted LLDP-MED TLVs count: a discarded one leaves the Capabilities TLV first.
@@ -194,6 +206,9 @@ std::vector<MedCase> policy_cases()
         {"app0_unknown", policy(0, 100), 1, 1, nullptr, "Unknown Application Type 0", no_policy},
         {"app9_unknown", policy(9, 100), 1, 1, nullptr, "Unknown Application Type 9", no_policy},
         {"app255_unknown", policy(255, 100), 1, 1, nullptr, "Unknown Application Type 255", no_policy},
+        // The length is judged before the application type: not counted as unrecognised.
+        {"len7_app0_length_decides", tia(2, hex("00 40c9")), 1, 0, kMismatch, nullptr, no_policy},
+        {"len9_app9_length_decides", tia(2, hex("09 40c96e 00")), 1, 0, kMismatch, nullptr, no_policy},
         {"same_application_twice", policy(1, 100) + policy(1, 200), 0, 0, nullptr, nullptr,
          [](const lldp_remote_entry_t& e) {
              EXPECT_EQ(e.policy[0].app_type, 1);
