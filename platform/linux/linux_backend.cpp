@@ -43,7 +43,7 @@ constexpr uint16_t kEthLldp = 0x88CC;
 constexpr int kHostnamePollMs = 2000;
 // Receive ring per port: small blocks, handed over when full or after kRingTimeoutMs, so a flood
 // costs one wakeup per block rather than one per frame, and a lone LLDPDU waits a few ms at most.
-constexpr uint32_t kRingBlockSize = 1u << 15;   // holds one jumbo frame, or ~200 LLDPDUs
+constexpr uint32_t kRingBlockSize = 1u << 12;   // a page: ~25 LLDPDUs; an LLDPDU frame is at most 1522 octets
 constexpr uint32_t kRingBlocks = 4;
 constexpr uint32_t kRingFrameSize = 1u << 11;
 constexpr uint32_t kRingTimeoutMs = 4;
