@@ -77,6 +77,11 @@ TEST_P(OrgTlv, StoresOrRefuses)
     if (!c.direct && !c.wrapped) {
         EXPECT_FALSE(has_debug_line(sim_, ".*Error.*"));
     }
+    // One refused TLV, one report: the check that refuses it decides alone.
+    size_t errors = 0;
+    for (const auto& t : debug_texts(sim_))
+        errors += t.find("Error") != std::string::npos;
+    EXPECT_EQ(errors, (c.direct || c.wrapped) ? 1u : 0u);
     lldp_port_statistic_t s = port_stats(kPort);
     EXPECT_EQ(s.rx_frames_total, 1u);
     EXPECT_EQ(s.rx_frames_discarded, 0u);
@@ -173,6 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Type 127 Length 7 (LLDP_INVENTORY_TYPE_ASSET_ID)\n"},
                       TraceCase{"nalvo", nalvo(5, text("u")), "lldp_nalvo_tlv_hndlr",
                                 "Type 127 Length 5 (LLDP_NALVO_TYPE_MANAGEMENT_URL)\n"},
+                      // Accepted and ignored rows are recognised all the same: traced with their names.
+                      TraceCase{"dot1_ppvid", dot1(2, hex("06 000a")), "lldp_dot1_tlv_hndlr",
+                                "Type 127 Length 7 (SUB_TYPE_PORT_PROTO_VLAN_ID)\n"},
+                      TraceCase{"dot1_protocol_identity", dot1(4, hex("02 88cc")), "lldp_dot1_tlv_hndlr",
+                                "Type 127 Length 7 (SUB_TYPE_PROTOCOL_IDENTIFY)\n"},
+                      TraceCase{"nalvo_model", nalvo(2, text("m")), "lldp_nalvo_tlv_hndlr",
+                                "Type 127 Length 5 (LLDP_NALVO_TYPE_MODEL)\n"},
                       TraceCase{"discarded_still_traced", dot1(1, hex("000a00")), "lldp_dot1_tlv_hndlr",
                                 "Type 127 Length 7 (SUB_TYPE_PORT_VLAN_ID)\n"},
                       TraceCase{"unknown_subtype", dot1(9, hex("0000")), "lldp_tlv_hndlr", "Type 127 Length 6 (Unknown)\n"},
@@ -207,6 +219,21 @@ TEST_F(RxFixture, OrgTlvIsDumpedOnceByTheDispatcher)
     EXPECT_LT(t, r);
     EXPECT_LT(r, d);
     EXPECT_EQ(d, con2.rfind("  0000  00 80 c2 01 00 0a 00 "));
+}
+
+// An accepted-and-ignored row is dumped like any recognised TLV, once, right after its trace.
+TEST_F(RxFixture, IgnoredOrgRowIsTracedAndDumped)
+{
+    lldp_tlv_dump_set(1);
+    rx_pdu(mandatory() + dot1(4, hex("02 88cc")) + end_tlv());
+    const std::string con = sim_.console();
+    const std::string both = "Type 127 Length 7 (SUB_TYPE_PROTOCOL_IDENTIFY)\n"
+                             "  0000  00 80 c2 04 02 88 cc" +
+                             std::string(27, ' ') + "  .......\n";
+    ASSERT_NE(con.find(both), std::string::npos) << con;
+    EXPECT_EQ(con.find("  0000  00 80 c2 04"), con.rfind("  0000  00 80 c2 04")) << con;
+    EXPECT_EQ(con.find("(Unknown)"), std::string::npos) << con;
+    EXPECT_EQ(port_stats(kPort).rx_tlvs_unrecognized, 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
