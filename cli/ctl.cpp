@@ -119,12 +119,50 @@ public:
         if (value.empty())
             return;
         std::string l = std::string(size_t(indent_), ' ') + label + ":";
-        if (l.size() < 24)
-            l += std::string(24 - l.size(), ' ');
+        if (l.size() < kValueColumn)
+            l += std::string(kValueColumn - l.size(), ' ');
         else
             l += ' ';
-        out_ << l << printable(value) << "\n";
+        // Long values go on over further lines under the value column, broken at blanks where
+        // there are any, so that nothing passes column 80.
+        std::string rest = printable(value);
+        const size_t room = kWidth - kValueColumn;
+        size_t first = l.size() < kWidth - 20 ? kWidth - l.size() : room;
+        while (columns(rest) > first) {
+            size_t cut = cut_point(rest, first);
+            size_t brk = rest.rfind(' ', cut);
+            if (brk != std::string::npos && brk > 0 && brk >= cut / 2)
+                cut = brk;
+            out_ << l << rest.substr(0, cut) << "\n";
+            rest = rest.substr(cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
+            l = std::string(kValueColumn, ' ');
+            first = room;
+        }
+        out_ << l << rest << "\n";
     }
+
+private:
+    static constexpr size_t kValueColumn = 24;
+    static constexpr size_t kWidth = 80;
+    // Screen columns of UTF-8 text, and the octet offset at which `n` columns end.
+    static size_t columns(const std::string& s)
+    {
+        size_t n = 0;
+        for (unsigned char c : s)
+            n += (c & 0xC0) != 0x80;
+        return n;
+    }
+    static size_t cut_point(const std::string& s, size_t n)
+    {
+        size_t cols = 0;
+        for (size_t k = 0; k < s.size(); ++k) {
+            if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80 && cols++ == n)
+                return k;
+        }
+        return s.size();
+    }
+
+public:
 
 private:
     std::ostream& out_;

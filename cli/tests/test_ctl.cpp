@@ -632,6 +632,18 @@ TEST_F(RecordFormTest, FieldsWithoutNulAndControlCharactersStayInBounds)
     for (size_t a = 0, b; (b = table.find('\n', a)) != std::string::npos; a = b + 1)
         EXPECT_LE(b - a, 80u) << table.substr(a, b - a);
 
+    // Long values wrap under the value column; no detail line passes column 80.
+    display_entry_t longer = d;
+    fill(longer.sys_desc, std::string(40, 'a') + " " + std::string(300, 'b') + " end");
+    t_.remote[3] = longer;
+    const std::string wrapped = show("show neighbors 3 --detail", Format::kText);
+    for (size_t a = 0, b; (b = wrapped.find('\n', a)) != std::string::npos; a = b + 1)
+        EXPECT_LE(b - a, 80u) << wrapped.substr(a, b - a);
+    EXPECT_NE(wrapped.find("  System description:   " + std::string(40, 'a') + "\n" + std::string(24, ' ') + std::string(56, 'b') + "\n"),
+              std::string::npos)
+        << wrapped;
+    EXPECT_NE(wrapped.find("b end\n"), std::string::npos) << wrapped;
+
     const std::string detail = show("show neighbors ge2 --detail", Format::kText);
     EXPECT_NE(detail.find("  Port ID:              eth0\\x1b[2J\\x0aFAKE\n"), std::string::npos) << detail;
 }
