@@ -605,3 +605,41 @@ TEST_F(OneSwitch, PowerRequestOfANeighborIsKeptForManagement)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OneSwitch, PlatformVlansReachTheLocalView)
+{
+    start("[[vlan]]\nvid = 10\nname = \"ten\"\nmembers = [\"s0\"]\n"
+          "[[vlan]]\nvid = 20\nuntagged = [\"s0\"]\n"
+          "[[vlan]]\nvid = 30\nname = \"not ours\"\n"
+          "[[port]]\ninterface = \"s0\"\npvid = 20\n",
+          {"--config", dir_.write("v.conf", "configure port all mode rxtx tlvs all pvid-tlv on vlan-names 10,20\n"
+                                             "configure lldp on\n")});
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    l2g::mgmt::CommandResult r;
+    ASSERT_TRUE(d_->command(SKI_LLDP_PORT_LOCAL_ENTRY_INFO_GET, u32_block(0, 0), r));
+    ASSERT_EQ(r.result, 0);
+    display_entry_t l{};
+    std::memcpy(&l, r.block.data() + SKI_LLDP_OFF_LOCAL_VIEW, sizeof l);
+    EXPECT_STREQ(l.vlan_names, "10(ten),20(VLAN0020)");
+    EXPECT_EQ(l.pvid, 20);
+    // VLAN 30 has no member port here: the agent refuses to name it on the port.
+    l2g::mgmt::Block mask{};
+    mask[4 + 30 / 8] = uint8_t(1u << (30 % 8));
+    ASSERT_TRUE(d_->command(SKI_LLDP_PORT_TLV_VLANMASK_SET, mask, r));
+    EXPECT_EQ(r.result, 481);
+}
+
+TEST_F(OneSwitch, MirrorDestinationPortSendsNothing)
+{
+    auto obs = std::make_unique<Daemon>(*peer_, dir_, "p", "", std::vector<std::string>{"--interface", "p0"});
+    ASSERT_TRUE(obs->ready()) << obs->log();
+    start("[[mirror]]\ngroup = 2\ndestination = \"s0\"\n");
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    std::this_thread::sleep_for(4s);
+    EXPECT_FALSE(obs->has_neighbor(0)) << "an LLDPDU left through the mirror destination";
+    obs.reset();
+}
+
+}  // namespace
