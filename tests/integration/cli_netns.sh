@@ -13,7 +13,7 @@
 #   - LLDP-MED policy and civic location configured through the CLI reach lldpd decoded;
 #   - a refused operation prints its status name and sentence and exits 1;
 #   - `show running-config` read back by --config gives the same running configuration;
-#   - `watch` reports the neighbor appearing and, when lldpd stops, leaving.
+#   - `watch` reports the neighbor appearing, changing its name and, when lldpd stops, leaving.
 #
 # Usage (root): tests/integration/cli_netns.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
@@ -221,7 +221,10 @@ wait_for 50 test -S "$work/copy.sock" || fail "l2g-lldpd did not start from the 
 diff -u "$work/running.conf" "$work/copy.conf" || fail "the copy runs another configuration"
 ok "show running-config is read back by --config"
 
-# ---- watch: lldpd stops and says so with a shutdown LLDPDU
+# ---- watch: lldpd renames itself, then stops and says so with a shutdown LLDPDU
+peer configure system hostname cli-peer-renamed >/dev/null
+changed() { jq -e -s 'map(select(.event == "changed" and .neighbor.sys_name == "cli-peer-renamed")) | length > 0' "$work/watch.out" >/dev/null; }
+wait_for 100 changed || fail "watch did not report the neighbor changing: $(cat "$work/watch.out")"
 stop_pid "$lldpd_pid"
 left() { jq -e -s 'map(select(.event == "left" and .port == "ge1")) | length > 0' "$work/watch.out" >/dev/null; }
 wait_for 100 left || fail "watch did not report the neighbor leaving: $(cat "$work/watch.out")"
@@ -233,5 +236,5 @@ set -e
 [ "$rc" -eq 0 ] || fail "watch ended with $rc: $(cat "$work/watch.log")"
 jq -e -s 'map(select(.event == "appeared" and .port == "ge1" and .neighbor.sys_name == "cli-peer")) | length > 0' \
     "$work/watch.out" >/dev/null || fail "watch did not report cli-peer appearing: $(cat "$work/watch.out")"
-ok "watch reports the neighbor appearing and leaving"
+ok "watch reports the neighbor appearing, changing and leaving"
 echo "CLI namespace test: ok"
