@@ -468,6 +468,18 @@ inline FuzzEncodeWalkResult run(SimSwitch& sim, FuzzReader& in)
         lldp_port_entry[tx].tx_enable = 1;
         lldp_port_entry[tx].link_status = 1;
     }
+    if (x.port_name_len == 0) {
+        // Without a name the Port ID would be one octet long, which every receiver refuses: the
+        // switch sends nothing on such a port.
+        sim.clear_records();
+        lldp_pdu_send(tx);
+        if (!sim.sent_on(tx).empty())
+            fail("an LLDPDU without a port name was sent");
+        FuzzEncodeWalkResult none;
+        none.frame_len = uint32_t(frame.size());
+        none.tlvs = uint32_t(tlvs.size());
+        return none;
+    }
     if (cabled) {
         if (rsd_nic_handler_register(&lldp_nic_handler) != 0)
             fail("receive handler not registered");
