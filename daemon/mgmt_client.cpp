@@ -124,7 +124,9 @@ bool Client::transact(Kind kind, const void* payload, uint32_t length, std::vect
         return fail("the daemon closed the connection without a reply");
     if (r < 0)
         return fail(std::string("no reply from the daemon: ") + std::strerror(errno));
-    if (rh.magic != kMagic || rh.version != kVersion || rh.kind != static_cast<uint16_t>(kind))
+    // A refusal may come before the daemon has read which kind of request this is.
+    bool refused_early = rh.status != static_cast<int32_t>(Status::kOk) && rh.length == 0;
+    if (rh.magic != kMagic || rh.version != kVersion || (rh.kind != static_cast<uint16_t>(kind) && !refused_early))
         return fail("the daemon's reply is not understood (different version?)");
     if (rh.length > kMaxReplyPayload)
         return fail("the daemon's reply is too long");
