@@ -406,7 +406,13 @@ TEST_F(OneSwitch, ReadGroupReadsButCannotWriteAndOthersAreRefused)
         CommandResult r;
         if (!c.connect(sock))
             return 0;
-        return !c.command(SKI_LLDP_ENABLE_GET, {}, r) && c.last_status() == l2g::mgmt::Status::kRefused ? 0 : 4;
+        if (c.command(SKI_LLDP_ENABLE_GET, {}, r) || c.last_status() != l2g::mgmt::Status::kRefused)
+            return 4;
+        std::vector<l2g::mgmt::ConfigCommand> rec;
+        l2g::mgmt::Client c2;
+        if (!c2.connect(sock) || c2.config_record(rec) || c2.last_status() != l2g::mgmt::Status::kRefused)
+            return 5;
+        return c2.error() == "permission denied by the daemon" ? 0 : 6;
     });
     EXPECT_EQ(code, 0);
 
