@@ -169,14 +169,27 @@ private:
     int indent_;
 };
 
-void entry_detail(std::ostream& out, const Json& e)
+// The local view leaves the port ID subtype's name empty; its number still tells it.
+std::string port_subtype_name(const Json& e)
+{
+    const std::string s = str(e, "port_subtype_str");
+    if (!s.empty())
+        return s;
+    const char* names[] = {"", "Interface alias", "Port component", "MAC address", "Network address",
+                           "Interface name", "Circuit ID", "Locally assigned"};
+    const uint64_t t = num(e, "port_subtype");
+    return t < std::size(names) ? names[t] : "";
+}
+
+// `local`: the switch's own advertisement, whose TTL is what it sends, not what is left.
+void entry_detail(std::ostream& out, const Json& e, bool local)
 {
     Detail d(out);
     const std::string cs = str(e, "chassis_subtype_str");
     d.line("Chassis ID", str(e, "chassis_id_str") + (cs.empty() ? "" : " (" + cs + ")"));
-    const std::string ps = str(e, "port_subtype_str");
+    const std::string ps = port_subtype_name(e);
     d.line("Port ID", str(e, "port_id_str") + (ps.empty() ? "" : " (" + ps + ")"));
-    d.line("Time to live", std::to_string(num(e, "ttl")) + " s");
+    d.line("Time to live", std::to_string(num(e, "ttl")) + (local ? " s" : " s left"));
     d.line("Port description", str(e, "port_desc"));
     d.line("System name", str(e, "sys_name"));
     d.line("System description", str(e, "sys_desc"));
@@ -376,6 +389,15 @@ const cmdlang::PortResolver& Ctl::ports()
     ports_ = cmdlang::PortTable(std::move(names));
     have_ports_ = true;
     return ports_;
+}
+
+std::string Ctl::key_of(const Json& obj, uint32_t p)
+{
+    // Two ports of one name would share a key and one would vanish from the document.
+    std::string k = port_name(p);
+    if (obj.contains(k))
+        k += " (port " + std::to_string(p) + ")";
+    return k;
 }
 
 void Ctl::emit(const Json& doc, const std::function<void()>& text)
@@ -634,7 +656,7 @@ int Ctl::show_neighbors(const std::vector<uint32_t>& list, bool detail)
             if (md.capa_valid == 1 || md.tlv_present != 0)
                 j["med"] = med_json(md);
         }
-        all[port_name(p)] = j;
+        all[key_of(all, p)] = j;
     }
     emit(doc, [&] {
         if (all.empty()) {
@@ -658,7 +680,7 @@ int Ctl::show_neighbors(const std::vector<uint32_t>& list, bool detail)
                 out_ << "\n";
             first = false;
             out_ << "Neighbor on " << printable(it.key()) << "\n";
-            entry_detail(out_, it.value());
+            entry_detail(out_, it.value(), false);
             if (it.value().contains("med"))
                 med_detail(out_, it.value()["med"]);
         }
@@ -683,7 +705,7 @@ int Ctl::show_local(const std::vector<uint32_t>& list)
             if (md.capa_valid == 1 || md.tlv_present != 0)
                 j["med"] = med_json(md);
         }
-        all[port_name(p)] = j;
+        all[key_of(all, p)] = j;
     }
     emit(doc, [&] {
         bool first = true;
@@ -692,7 +714,7 @@ int Ctl::show_local(const std::vector<uint32_t>& list)
                 out_ << "\n";
             first = false;
             out_ << "Local port " << printable(it.key()) << "\n";
-            entry_detail(out_, it.value());
+            entry_detail(out_, it.value(), true);
             if (it.value().contains("med"))
                 med_detail(out_, it.value()["med"]);
         }
@@ -713,7 +735,7 @@ int Ctl::show_statistics(const std::vector<uint32_t>& list)
     Json& per = st["ports"] = Json::object();
     for (uint32_t p : list)
         if (p < LLDP_PORT_SLOTS)
-            per[port_name(p)] = port_counters_json(s.port[p]);
+            per[key_of(per, p)] = port_counters_json(s.port[p]);
     emit(doc, [&] {
         out_ << "Neighbor table: " << s.rem_tables_inserts << " inserts, " << s.rem_tables_deletes << " deletes, "
              << s.rem_tables_drops << " drops, " << s.rem_tables_ageouts << " ageouts\n\n";
@@ -741,7 +763,7 @@ int Ctl::show_port(const std::vector<uint32_t>& list)
             report_failure(cmdlang::Request{SKI_LLDP_PORT_ENTRY_GET, port_block(p)}, r);
             return kExitFailed;
         }
-        all[port_name(p)] = port_entry_json(record_at<lldp_port_entry_t>(b, SKI_LLDP_OFF_PORT_DATA));
+        all[key_of(all, p)] = port_entry_json(record_at<lldp_port_entry_t>(b, SKI_LLDP_OFF_PORT_DATA));
     }
     emit(doc, [&] {
         bool first = true;
@@ -907,7 +929,7 @@ int Ctl::show_overload(const std::vector<uint32_t>& list)
             report_failure(cmdlang::Request{SKI_LLDP_PORT_TLV_OVERLOAD_GET, port_block(p)}, r);
             return kExitFailed;
         }
-        all[port_name(p)] = overload_json(record_at<lldp_tlv_overload_t>(b, SKI_LLDP_OFF_LOCAL_VIEW));
+        all[key_of(all, p)] = overload_json(record_at<lldp_tlv_overload_t>(b, SKI_LLDP_OFF_LOCAL_VIEW));
     }
     emit(doc, [&] {
         const std::pair<const char*, const char*> groups[] = {

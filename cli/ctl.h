@@ -57,6 +57,8 @@ private:
     // The ports of the agent and their names, from the local view of each port.
     const cmdlang::PortResolver& ports();
     std::string port_name(uint32_t p) { return ports().name(p); }
+    // The key of port p in an object keyed by port names.
+    std::string key_of(const Json& obj, uint32_t p);
     // Prints "error N (NAME): sentence" for a failed request.
     void report_failure(const cmdlang::Request& r, int32_t result);
     std::string failure_sentence(const cmdlang::Request& r, int32_t result);

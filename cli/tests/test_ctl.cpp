@@ -632,6 +632,13 @@ TEST_F(RecordFormTest, FieldsWithoutNulAndControlCharactersStayInBounds)
     for (size_t a = 0, b; (b = table.find('\n', a)) != std::string::npos; a = b + 1)
         EXPECT_LE(b - a, 80u) << table.substr(a, b - a);
 
+    // Octets that are not UTF-8, and C1 controls, are escaped too; real UTF-8 passes.
+    display_entry_t c1 = d;
+    fill(c1.sys_desc, "csi \xc2\x9b[2J, raw \x9b, K\xc3\xb6ln, \xe2\x82\xac");
+    t_.remote[2] = c1;
+    const std::string c1_text = show("show neighbors 2 --detail", Format::kText);
+    EXPECT_NE(c1_text.find("csi \\xc2\\x9b[2J, raw \\x9b, K\xc3\xb6ln, \xe2\x82\xac\n"), std::string::npos) << c1_text;
+
     // Long values wrap under the value column; no detail line passes column 80.
     display_entry_t longer = d;
     fill(longer.sys_desc, std::string(40, 'a') + " " + std::string(300, 'b') + " end");
@@ -644,8 +651,14 @@ TEST_F(RecordFormTest, FieldsWithoutNulAndControlCharactersStayInBounds)
         << wrapped;
     EXPECT_NE(wrapped.find("b end\n"), std::string::npos) << wrapped;
 
+    // Ports 2 and 3 are both called "x": both neighbors stay in the document.
+    auto dup = nlohmann::json::parse(show("show neighbors", Format::kJson));
+    EXPECT_TRUE(dup["neighbors"].contains("x"));
+    EXPECT_TRUE(dup["neighbors"].contains("x (port 3)")) << dup.dump();
+
     const std::string detail = show("show neighbors ge2 --detail", Format::kText);
-    EXPECT_NE(detail.find("  Port ID:              eth0\\x1b[2J\\x0aFAKE\n"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("  Port ID:              eth0\\x1b[2J\\x0aFAKE (Interface name)\n"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("  Port description:     bad \\xff\\xfe utf8\n"), std::string::npos) << detail;
 }
 
 TEST_F(RecordFormTest, OverloadInEveryForm)
