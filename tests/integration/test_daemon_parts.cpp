@@ -77,6 +77,7 @@ struct BadFile {
     const char* name;
     const char* text;
     const char* error;   // the whole message after "p.toml:"
+    friend void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 };
 const BadFile kBadFiles[] = {
     {"unknown_top", "colour = 1\n", "1: key colour: unknown key"},
@@ -263,6 +264,7 @@ struct AccessCase {
     std::vector<gid_t> groups;
     AccessPolicy policy;
     Access want;
+    friend void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.name; }
 };
 const AccessCase kAccess[] = {
     {"root_without_groups", 0, 0, {}, {}, Access::kWrite},

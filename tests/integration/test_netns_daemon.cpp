@@ -477,6 +477,7 @@ std::vector<uint8_t> lldpdu(const std::string& port, std::vector<std::pair<uint1
 struct TagCase {
     const char* name;
     std::vector<std::pair<uint16_t, uint16_t>> tags;
+    friend void PrintTo(const TagCase& c, std::ostream* os) { *os << c.name; }
 };
 class TaggedFrames : public OneSwitch, public ::testing::WithParamInterface<TagCase> {};
 
