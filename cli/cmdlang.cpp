@@ -253,10 +253,9 @@ private:
         if (!take(s, what))
             return false;
         if (s.size() > kStringMax)
-            return bad("longer than " + std::to_string(kStringMax) + " characters");
-        for (unsigned char c : s)
-            if (c < 0x20 || c == 0x7F)
-                return bad("holds a control character");
+            return bad("longer than " + std::to_string(kStringMax) + " octets");
+        if (!is_plain_text(s))
+            return bad("holds a control character or is not UTF-8");
         return true;
     }
 
@@ -738,6 +737,8 @@ bool Parser::port_location(const std::vector<uint32_t>& ports)
                     e.type = *type;
                     if (!take(e.value, "the value of " + t))
                         return false;
+                    if (!is_plain_text(e.value))
+                        return bad("holds a control character or is not UTF-8");
                     a.elements.push_back(std::move(e));
                 }
                 size_t len = 0;
@@ -1038,6 +1039,38 @@ bool split_line(std::string_view line, std::vector<std::string>& words, ParseErr
     }
     if (in_word)
         words.push_back(std::move(cur));
+    return true;
+}
+
+size_t text_char_len(std::string_view s, size_t k)
+{
+    if (k >= s.size())
+        return 0;
+    const auto c = static_cast<unsigned char>(s[k]);
+    if (c < 0x80)
+        return c < 0x20 || c == 0x7F ? 0 : 1;
+    const size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || s.size() - k < n)
+        return 0;
+    for (size_t j = 1; j < n; ++j)
+        if ((static_cast<unsigned char>(s[k + j]) & 0xC0) != 0x80)
+            return 0;
+    const auto c1 = static_cast<unsigned char>(s[k + 1]);
+    // Overlong forms, UTF-16 surrogates, beyond U+10FFFF, and the C1 controls U+0080..U+009F.
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F) ||
+        (c == 0xC2 && c1 < 0xA0))
+        return 0;
+    return n;
+}
+
+bool is_plain_text(std::string_view s)
+{
+    for (size_t k = 0; k < s.size();) {
+        const size_t n = text_char_len(s, k);
+        if (n == 0)
+            return false;
+        k += n;
+    }
     return true;
 }
 

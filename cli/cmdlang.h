@@ -127,6 +127,11 @@ bool parse_number_list(std::string_view word, uint32_t lo, uint32_t hi, std::vec
 // The reverse: ascending numbers as a list with ranges ("1,10-20").
 std::string format_number_list(const std::vector<uint32_t>& v);
 
+// Octets of the character at s[k] when it is printable text (UTF-8 in shortest form, not a C0 or
+// C1 control, not DEL), else 0. The texts the language takes are made of such characters only.
+size_t text_char_len(std::string_view s, size_t k);
+bool is_plain_text(std::string_view s);
+
 // Quotes a word so that split_line gives it back.
 std::string quote_word(std::string_view w);
 

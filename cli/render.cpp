@@ -1,5 +1,7 @@
 #include "cli/render.h"
 
+#include "cli/cmdlang.h"
+
 #include <cstdio>
 
 namespace l2g::ctl {
@@ -13,40 +15,17 @@ std::string printable(std::string_view s)
 {
     std::string o;
     o.reserve(s.size());
-    auto escape = [&](unsigned char c) {
-        char h[5];
-        std::snprintf(h, sizeof h, "\\x%02x", c);
-        o += h;
-    };
     for (size_t k = 0; k < s.size();) {
-        const auto c = static_cast<unsigned char>(s[k]);
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7F)
-                escape(c);
-            else
-                o += static_cast<char>(c);
-            ++k;
+        if (const size_t n = cmdlang::text_char_len(s, k)) {
+            o.append(s.substr(k, n));
+            k += n;
             continue;
         }
-        // A whole, shortest-form UTF-8 sequence passes; anything else (stray octets, and the C1
-        // controls U+0080 to U+009F, which some terminals obey) is escaped octet by octet.
-        size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        bool ok = n != 0 && k + n <= s.size();
-        for (size_t j = 1; ok && j < n; ++j)
-            ok = (static_cast<unsigned char>(s[k + j]) & 0xC0) == 0x80;
-        if (ok) {
-            const auto c1 = static_cast<unsigned char>(s[k + 1]);
-            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) ||
-                (c == 0xF4 && c1 > 0x8F) || (c == 0xC2 && c1 < 0xA0))
-                ok = false;
-        }
-        if (!ok) {
-            escape(c);
-            ++k;
-            continue;
-        }
-        o.append(s.substr(k, n));
-        k += n;
+        // Stray octets and controls (C1 ones included, which some terminals obey) one by one.
+        char h[5];
+        std::snprintf(h, sizeof h, "\\x%02x", static_cast<unsigned char>(s[k]));
+        o += h;
+        ++k;
     }
     return o;
 }
