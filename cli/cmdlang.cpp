@@ -95,7 +95,7 @@ constexpr HelpEntry kHelp[] = {
     {"configure med inventory",
      "usage: configure med inventory KEY TEXT\n"
      "  KEY hardware-revision, firmware-revision, software-revision, serial-number,\n"
-     "  manufacturer, model, asset-id; TEXT at most 63 characters (quote it when it has blanks)\n"},
+     "  manufacturer, model, asset-id; TEXT: UTF-8, at most 63 octets, no controls (quote it when it has blanks)\n"},
     {"configure med",
      "usage: configure med SETTING VALUE [SETTING VALUE]...\n"
      "  fast-start-count N            LLDPDUs sent once a second when an LLDP-MED port comes up,\n"
@@ -105,7 +105,7 @@ constexpr HelpEntry kHelp[] = {
      "  inventory KEY TEXT            an inventory string (configure med inventory --help)\n"},
     {"configure proprietary",
      "usage: configure proprietary KEY TEXT\n"
-     "  KEY model, firmware-revision, device-mac, url-prefix; TEXT at most 63 characters\n"},
+     "  KEY model, firmware-revision, device-mac, url-prefix; TEXT as for the inventory\n"},
     {"configure",
      "usage: configure lldp ...          agent-wide settings (configure lldp --help)\n"
      "       configure port PORTS ...    per-port settings (configure port --help)\n"
