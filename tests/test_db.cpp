@@ -242,6 +242,16 @@ TEST_F(DbTest, VlanNameFreeKeepsTheFirstNode)
     EXPECT_EQ(s.vlan_name.vid, 1);
     EXPECT_EQ(sim_.outstanding_allocs(), 0u);
     EXPECT_EQ(lldp_vlanNameTlv_free(nullptr), SYS_ERR_NULL_POINTER);
+
+    // The freed head can take names again without following the released nodes.
+    EXPECT_EQ(s.vlan_name.next, nullptr);
+    add_vlan(s, 3);
+    add_vlan(s, 4);
+    EXPECT_EQ(s.vlan_name.vid, 3);
+    ASSERT_NE(s.vlan_name.next, nullptr);
+    EXPECT_EQ(s.vlan_name.next->vid, 4);
+    EXPECT_EQ(lldp_vlanNameTlv_free(&s.vlan_name), 0u);
+    EXPECT_EQ(sim_.outstanding_allocs(), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------

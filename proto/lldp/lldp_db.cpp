@@ -188,6 +188,8 @@ uint32_t lldp_vlanNameTlv_free(lldp_vlan_name_t* first)
     LLDP_LOCK();
     first->valid = 0;
     lldp_vlan_name_t* node = first->next;
+    // The head stays in its record and may be filled again; it must not lead to released nodes.
+    first->next = nullptr;
     while (node != nullptr) {
         lldp_vlan_name_t* next = node->next;
         osal_free(node);
