@@ -2,7 +2,8 @@
 # The real daemon end to end, beyond the namespace tests that ctest runs in every tree:
 #   - removes namespaces left by a namespace test that crashed (named l2gt<pid>-..., pid gone);
 #   - l2g-lldpctl raw against a daemon in a namespace it creates here;
-#   - cmake --install into a staging directory, and the systemd unit's syntax.
+#   - cmake --install into a staging directory, and the systemd unit's syntax;
+#   - the demo (scripts/demo.sh) on the plain tree.
 # Needs root for the namespaces; without it that part is skipped with a message.
 set -euo pipefail
 ROOT=${L2G_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -97,3 +98,8 @@ fi
 grep -q 'audit: uid=0 pid=[0-9]* command SKI_LLDP_PORT_SET (0x5002) result 0' "$work/daemon.log" ||
     fail "no audit line for the write"
 echo "l2g-lldpctl raw against l2g-lldpd: ok"
+
+# ---- the demo, on the tree built already
+L2G_DEMO_BUILD=$BUILD bash "$ROOT/scripts/demo.sh" >"$work/demo.log" 2>&1 || { cat "$work/demo.log"; fail "the demo failed"; }
+grep -q 'host0' "$work/demo.log" || { cat "$work/demo.log"; fail "the demo did not show lldpd as a neighbor"; }
+echo "demo: ok"
