@@ -166,13 +166,17 @@ private:
 // stopped by its PID with SIGTERM, then SIGKILL.
 class Proc {
 public:
-    Proc(const Netns& ns, const std::vector<std::string>& argv, const std::string& log)
+    // own_hostname: the program gets a host name namespace of its own (a test may rename it
+    // without touching the machine's name).
+    Proc(const Netns& ns, const std::vector<std::string>& argv, const std::string& log, bool own_hostname = false)
     {
         pid_ = fork();
         if (pid_ == 0) {
             int nsfd = ::open(("/run/netns/" + ns.name()).c_str(), O_RDONLY | O_CLOEXEC);
             if (nsfd < 0 || setns(nsfd, CLONE_NEWNET) != 0)
                 _exit(126);
+            if (own_hostname && (unshare(CLONE_NEWUTS) != 0 || sethostname("l2g-before", 10) != 0))
+                _exit(125);
             int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
             if (out >= 0) {
@@ -261,14 +265,14 @@ inline std::string lldpd_binary()
 class Daemon {
 public:
     Daemon(const Netns& ns, const TempDir& dir, const std::string& tag, const std::string& platform_toml,
-           std::vector<std::string> extra = {})
+           std::vector<std::string> extra = {}, bool own_hostname = false)
         : socket_(dir.file(tag + ".sock")), log_(dir.file(tag + ".log"))
     {
         std::vector<std::string> argv = {lldpd_binary(), "--foreground", "--socket", socket_};
         if (!platform_toml.empty())
             argv.insert(argv.end(), {"--platform", dir.write(tag + ".toml", platform_toml)});
         argv.insert(argv.end(), extra.begin(), extra.end());
-        proc_ = std::make_unique<Proc>(ns, argv, log_);
+        proc_ = std::make_unique<Proc>(ns, argv, log_, own_hostname);
     }
 
     // A sanitizer report from the daemon fails the test that ran it, whatever the test checked.

@@ -650,3 +650,32 @@ TEST_F(OneSwitch, MirrorDestinationPortSendsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OneSwitch, HostNameAndAddressChangesAreSentAtOnce)
+{
+    auto obs = std::make_unique<Daemon>(*peer_, dir_, "p", "", std::vector<std::string>{"--interface", "p0"});
+    ASSERT_TRUE(obs->ready()) << obs->log();
+    d_ = std::make_unique<Daemon>(*ns_, dir_, "s", "", std::vector<std::string>{"--interface", "s0"},
+                                  /*own_hostname=*/true);
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    auto seen = [&] {
+        display_entry_t n{};
+        obs->neighbor(0, n);
+        return n;
+    };
+    ASSERT_TRUE(wait_until([&] { return std::string(seen().sys_name) == "l2g-before"; }, 5s)) << seen().sys_name;
+
+    std::this_thread::sleep_for(2500ms);   // past the least gap between LLDPDUs
+    ASSERT_EQ(sh("nsenter --uts --target " + std::to_string(d_->proc().pid()) + " hostname l2g-after"), 0);
+    EXPECT_TRUE(wait_until([&] { return std::string(seen().sys_name) == "l2g-after"; }, 6s)) << seen().sys_name;
+
+    std::this_thread::sleep_for(2500ms);
+    ASSERT_EQ(ns_->run("ip addr add 192.0.2.9/24 dev s0"), 0);
+    EXPECT_TRUE(wait_until([&] { return std::string(seen().mgmt_addr_str) == "192.0.2.9"; }, 5s))
+        << seen().mgmt_addr_str;
+    obs.reset();
+}
+
+}  // namespace
