@@ -166,7 +166,7 @@ TEST_F(LldpdPeer, TsharkDecodesOurFramesWithoutWarnings)
     Proc dump(*host_, {"tshark", "-q", "-i", "p0", "-a", "duration:7", "-f", "ether proto 0x88cc", "-w", cap},
               dir_.file("tshark.log"));
     std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(d_->set_port_mode(0, 3));   // nothing changes, but the capture runs while we send
+    ASSERT_TRUE(d_->set_port_mode(0, 3));   // already so: the LLDPDUs go on every 2 s during the capture
     ASSERT_TRUE(dump.wait_exit(15s)) << read_file(dir_.file("tshark.log"));
     const std::string ours = "eth.src == 02:00:5e:00:53:01";
     std::string decoded = capture("tshark -r " + cap + " -Y '" + ours + "' -V");
@@ -180,14 +180,12 @@ TEST_F(LldpdPeer, TsharkDecodesOurFramesWithoutWarnings)
     // to the IEEE 802.1 OUI); it is decoded in full all the same.
     std::istringstream lines(decoded);
     std::string line, prev;
-    int deprecated = 0;
     while (std::getline(lines, line)) {
         bool expert = line.find("[Expert Info (Warning") != std::string::npos ||
                       line.find("[Expert Info (Error") != std::string::npos;
-        if (expert && line.find("TLV has been deprecated") != std::string::npos &&
-            prev.find("IEEE 802.3 Subtype: Link Aggregation") != std::string::npos)
-            ++deprecated;
-        else if (expert)
+        bool allowed = line.find("TLV has been deprecated") != std::string::npos &&
+                       prev.find("IEEE 802.3 Subtype: Link Aggregation") != std::string::npos;
+        if (expert && !allowed)
             ADD_FAILURE() << "tshark: " << line << "\nafter: " << prev;
         prev = line;
     }
