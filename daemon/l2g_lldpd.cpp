@@ -123,9 +123,13 @@ bool resolve_group(const std::string& given, const char* fallback, std::optional
     return true;
 }
 
+// Set once the system log also writes to standard error (foreground runs).
+bool g_syslog_echoes = false;
+
 int fail(const std::string& msg)
 {
-    std::fprintf(stderr, "l2g-lldpd: %s\n", msg.c_str());
+    if (!g_syslog_echoes)
+        std::fprintf(stderr, "l2g-lldpd: %s\n", msg.c_str());
     syslog(LOG_ERR, "%s", msg.c_str());
     return 1;
 }
@@ -154,6 +158,7 @@ int main(int argc, char** argv)
     bopt.log_to_stderr = opt.foreground;
     bopt.pcap_path = opt.pcap;
     l2g::LinuxBackend backend(pcfg, opt.interfaces, bopt);
+    g_syslog_echoes = bopt.log_to_stderr;
     if (!backend.open(err))
         return fail((opt.platform_file.empty() ? "" : opt.platform_file + ": ") + err);
 
