@@ -11,6 +11,15 @@
 //   auto frames = sim.sent();               // every frame sent (copies)
 //   sim.run_with_clock([] { cleanup_module(); return 0; });   // unload (see Clock)
 //
+// Defaults. Port p is named "p+1", has MAC 02:00:00:01:00:(p+1), link down, no description, no
+// PoE, auto-negotiation 3 with 1000BASE-T full duplex (MAU 30), max frame 1522, no trunk
+// (kNoTrunk), PVID 1 and untagged membership (2) of VLAN 1 only. VLAN 1 is named "default"; voice
+// VLAN off, VID 100, priority 6, DSCP 46; default VLAN 1; no mirror group has a destination
+// (kNoMirrorPort). System "switch" / "lab" / "Managed Ethernet Switch", MAC 02:00:00:00:00:01,
+// 192.168.1.1/24; chip family 0x8380 (not CHIP_FAMILY_PORT_FRAME_SIZE); jiffies 0, hz 100; boot
+// message level 0. Services called with a port >= N or a null pointer return kErrBadArg.
+// tests/support/sim_fixture.h wraps a fresh sim per test.
+//
 // Recording. Every frame sent, debug line, system-log entry, console text, notifier dispatch,
 // PoE set call, ACL call and registration is recorded; the accessors return copies and
 // clear_records() empties them all.
