@@ -750,9 +750,19 @@ void LinuxBackend::drain_socket(uint32_t port, std::vector<uint8_t>& buf)
 void LinuxBackend::handle_frame(uint32_t port, const uint8_t* data, size_t len, bool tag_valid, uint16_t tpid,
                                 uint16_t tci)
 {
-    if (len < 14 || len + 4 > kMaxFrame)
+    const size_t total = len + (tag_valid ? 4 : 0);
+    if (len < 14 || total > kMaxFrame || std::memcmp(data, kLldpMcast, 6) != 0)
         return;
-    uint8_t buf[kMaxFrame];
+    drv_nic_rx_cb_t cb = nullptr;
+    {
+        std::lock_guard lk(mu_);
+        if (!handlers_.empty())
+            cb = handlers_.front().rx_cbf;
+    }
+    drv_nic_pkt_t* pkt = nullptr;
+    if (nic_pkt_alloc(static_cast<uint32_t>(total), &pkt) != 0)
+        return;
+    uint8_t* buf = pkt->data;
     std::memcpy(buf, data, 12);
     size_t at = 12;
     // The kernel may have taken the outer tag off into the auxiliary data; put it back so the
@@ -765,34 +775,26 @@ void LinuxBackend::handle_frame(uint32_t port, const uint8_t* data, size_t len, 
         at = 16;
     }
     std::memcpy(buf + at, data + 12, len - 12);
-    len += at - 12;
     uint8_t outer = 0, inner = 0;
     uint16_t vid = 0;
-    if (len >= 18 && is_tpid(rd16(buf + 12))) {
+    if (total >= 18 && is_tpid(rd16(buf + 12))) {
         outer = 1;
         vid = rd16(buf + 14) & 0x0FFF;
-        if (len >= 22 && is_tpid(rd16(buf + 16)))
+        if (total >= 22 && is_tpid(rd16(buf + 16)))
             inner = 1;
     }
     size_t head = 14 + 4u * (outer + inner);
-    if (len < head + 2 || rd16(buf + head - 2) != kEthLldp || std::memcmp(buf, kLldpMcast, 6) != 0)
+    if (total < head + 2 || rd16(buf + head - 2) != kEthLldp) {
+        nic_pkt_free(pkt);
         return;
-    pcap_write(buf, len);
-
-    drv_nic_rx_cb_t cb = nullptr;
-    {
-        std::lock_guard lk(mu_);
-        if (!handlers_.empty())
-            cb = handlers_.front().rx_cbf;
     }
-    if (cb == nullptr)
+    pcap_write(buf, total);
+    if (cb == nullptr) {
+        nic_pkt_free(pkt);
         return;
-    drv_nic_pkt_t* pkt = nullptr;
-    if (nic_pkt_alloc(static_cast<uint32_t>(len), &pkt) != 0)
-        return;
-    std::memcpy(pkt->data, buf, len);
-    pkt->tail = pkt->data + len;
-    pkt->length = static_cast<uint32_t>(len);
+    }
+    pkt->tail = pkt->data + total;
+    pkt->length = static_cast<uint32_t>(total);
     pkt->rx_port = port;
     pkt->rx_outer_tag = outer;
     pkt->rx_inner_tag = inner;
