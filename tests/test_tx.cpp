@@ -193,10 +193,12 @@ TEST_P(NamelessPort, SendsNoFrameWithAnEmptyPortId)
         lldp_tx_pass();
     EXPECT_TRUE(sim_.sent().empty());
     EXPECT_EQ(tx_count(4), 0u);
-    if (c.kind != 0)
+    if (c.kind != 0) {
         EXPECT_EQ(entry(4).tx_delay_timer, 3u) << "rearmed as after a frame";
-    if (c.kind == 2)
+    }
+    if (c.kind == 2) {
         EXPECT_EQ(entry(4).tx_timer, 30u);
+    }
     // With a name the same port sends again.
     sim_.clear_faults();
     sim_.set_port_name(4, "5");
