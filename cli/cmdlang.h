@@ -101,6 +101,23 @@ struct FileRequest {
 bool parse_text(std::string_view text, std::string_view path, const PortResolver& ports,
                 std::vector<FileRequest>& out, std::string& err);
 
+// The read commands by name, for `get`: one row per read code of the multiplexer. A row asks
+// about the agent as a whole, about ports (one request per port, the port at the offset the
+// command reads it from) or about network policy slots.
+enum class ReadTarget : uint8_t { kAgent, kPort, kSlot };
+struct ReadCommand {
+    const char* name;   // "port-mode"
+    uint32_t code;
+    ReadTarget target;
+};
+extern const std::array<ReadCommand, 22> kReadCommands;
+// The row of a name as get takes it: the name above or the multiplexer's ("SKI_LLDP_PORT_GET").
+const ReadCommand* read_command(std::string_view name);
+// Parses "get NAME [PORTS|SLOTS]..." into its requests, in the order given: ports ascending,
+// slots ascending, each once. Ports and slots are required where the command reads one.
+bool parse_get(const std::vector<std::string>& words, const PortResolver& ports, std::vector<Request>& out,
+               ParseError& err);
+
 // The command line that recreates a write request (the inverse of parse_words), for showing
 // the running configuration; a request the language has no words for comes back as a raw line.
 std::string format_request(const Request& r, const PortResolver& ports);

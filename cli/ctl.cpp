@@ -11,6 +11,7 @@
 
 #include "cli/civic.h"
 #include "cli/status.h"
+#include "proto/lldp/lldp_config.h"
 
 namespace l2g::ctl {
 
@@ -272,6 +273,157 @@ void med_detail(std::ostream& out, const Json& m)
     }
 }
 
+// The record's flags in record order, named as the command language names them.
+template <class Names>
+std::string flag_names(const Json& sel, const Names& names)
+{
+    std::string s;
+    size_t k = 0;
+    for (auto f = sel.begin(); f != sel.end() && k < names.size(); ++f, ++k)
+        if (f.value() == 1)
+            s += (s.empty() ? "" : ",") + std::string(names[k]);
+    return s;
+}
+
+// A port's settings, as many of them as the object holds: the whole port record for show port,
+// one field of it for get.
+void port_detail(std::ostream& out, const Json& e)
+{
+    Detail d(out);
+    if (e.contains("mode"))
+        d.line("Mode", str(e, "mode"));
+    if (e.contains("link_status"))
+        d.line("Link", num(e, "link_status") == 1 ? "up" : "down");
+    if (e.contains("tlv_sel")) {
+        const std::string tlvs = flag_names(e["tlv_sel"], cmdlang::kTlvNames);
+        d.line("TLVs", tlvs.empty() ? "none" : tlvs);
+    }
+    if (e.contains("tlv_pvid_enable"))
+        d.line("PVID TLV", num(e, "tlv_pvid_enable") == 1 ? "on" : "off");
+    if (e.contains("tlv_vlan_mask"))
+        d.line("VLAN names", str(e, "tlv_vlan_mask").empty() ? "none" : str(e, "tlv_vlan_mask"));
+    if (e.contains("med_enable"))
+        d.line("LLDP-MED", num(e, "med_enable") == 1 ? "on" : "off");
+    if (e.contains("med_tlv_sel")) {
+        const std::string med = flag_names(e["med_tlv_sel"], cmdlang::kMedTlvNames);
+        d.line("LLDP-MED TLVs", med.empty() ? "none" : med);
+    }
+    if (e.contains("med_policy_bind")) {
+        std::vector<uint32_t> slots;
+        for (uint32_t k = 0; k < 32; ++k)
+            if (num(e, "med_policy_bind") & (1u << k))
+                slots.push_back(k);
+        d.line("Policy slots", slots.empty() ? "none" : cmdlang::format_number_list(slots));
+    }
+    if (e.contains("med_location")) {
+        const Json& loc = e["med_location"];
+        std::string where;
+        if (num(loc, "coord_len"))
+            where += "coordinate " + str(loc, "coord");
+        if (num(loc, "civic_len")) {
+            const std::string w = civic_words(octets_of(str(loc, "civic")));
+            where += (where.empty() ? "" : "; ") + std::string("civic ") + (w.empty() ? str(loc, "civic") : w);
+        }
+        if (num(loc, "elin_len"))
+            where += (where.empty() ? "" : "; ") + std::string("ELIN ") + str(loc, "elin");
+        d.line("Location", where.empty() ? "none" : where);
+    }
+    if (e.contains("med_neighbor"))
+        d.line("Neighbor", std::string(num(e, "med_neighbor") == 1 ? "LLDP-MED" : "-") +
+                               (num(e, "voice_neighbor") == 1 ? ", voice endpoint" : ""));
+    if (e.contains("tx_timer"))
+        d.line("Timers", "tx " + std::to_string(num(e, "tx_timer")) + " s, reinit " +
+                             std::to_string(num(e, "reinit_timer")) + " s, tx delay " +
+                             std::to_string(num(e, "tx_delay_timer")) + " s, fast start " +
+                             std::to_string(num(e, "fast_start_count")));
+}
+
+// Blocks of "Port NAME" and its settings, a blank line apart.
+void ports_text(std::ostream& out, const Json& all)
+{
+    bool first = true;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (!first)
+            out << "\n";
+        first = false;
+        out << "Port " << printable(it.key()) << "\n";
+        port_detail(out, it.value());
+    }
+}
+
+void statistics_text(std::ostream& out, const Json& st)
+{
+    out << "Neighbor table: " << num(st, "rem_tables_inserts") << " inserts, " << num(st, "rem_tables_deletes")
+        << " deletes, " << num(st, "rem_tables_drops") << " drops, " << num(st, "rem_tables_ageouts") << " ageouts\n\n";
+    Table t({{"Port", 8}, {"TX", 10}, {"RX", 10}, {"RX discard", 10}, {"RX error", 8}, {"TLV discard", 11},
+             {"TLV unknown", 11}, {"Ageout", 6}});
+    const Json& per = st["ports"];
+    for (auto it = per.begin(); it != per.end(); ++it) {
+        const Json& c = it.value();
+        t.row({it.key(), std::to_string(num(c, "tx_frames_total")), std::to_string(num(c, "rx_frames_total")),
+               std::to_string(num(c, "rx_frames_discarded")), std::to_string(num(c, "rx_frames_errors")),
+               std::to_string(num(c, "rx_tlvs_discarded")), std::to_string(num(c, "rx_tlvs_unrecognized")),
+               std::to_string(num(c, "rx_ageouts"))});
+    }
+    t.write(out);
+}
+
+void overload_text(std::ostream& out, const Json& all)
+{
+    const std::pair<const char*, const char*> groups[] = {
+        {"mandatory", "Mandatory TLVs"},      {"basic", "Basic TLVs"},
+        {"dot1", "IEEE 802.1 TLVs"},          {"dot3", "IEEE 802.3 TLVs"},
+        {"med_capa", "LLDP-MED capabilities"}, {"med_policy", "LLDP-MED network policy"},
+        {"med_location", "LLDP-MED location"}, {"med_ext_power", "LLDP-MED extended power"},
+        {"med_inventory", "LLDP-MED inventory"},
+    };
+    bool first = true;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (!first)
+            out << "\n";
+        first = false;
+        const Json& o = it.value();
+        out << "Port " << printable(it.key()) << "\n";
+        Table t({{"  TLV group", 26}, {"Octets", 6}, {"Fits", 4}});
+        for (const auto& [key, label] : groups) {
+            const Json& size = o[std::string(key) + "_size"];
+            t.row({std::string("  ") + label, size.dump(), o[std::string(key) + "_over"] == 1 ? "no" : "yes"});
+        }
+        t.write(out);
+        out << "  Limit " << o["limit"].dump() << ", total " << o["total"].dump() << ", remaining "
+            << o["remain"].dump() << (num(o, "over") == 1 ? " (some TLVs are left out)" : "") << "\n";
+    }
+}
+
+void change_time_text(std::ostream& out, uint64_t t)
+{
+    if (t == 0)
+        out << "The neighbor table has not changed since the agent started.\n";
+    else
+        out << "The neighbor table last changed at " << t / 100 << "." << (t % 100 < 10 ? "0" : "") << t % 100
+            << " s of system uptime (" << t << ").\n";
+}
+
+// One agent-wide value of the config object, labelled as show config labels it.
+void config_line(Detail& d, const Json& c, const char* key)
+{
+    if (!c.contains(key))
+        return;
+    const std::string k = key;
+    if (k == "lldp_enable") {
+        d.line("Agent", num(c, key) == 1 ? "on" : "off");
+    } else if (k == "lldp_disable_action") {
+        const char* a = cmdlang::disable_action_name(static_cast<uint32_t>(num(c, key)));
+        d.line("Disable action", a ? a : std::to_string(num(c, key)));
+    } else if (k == "lldp_tx_delay") {
+        d.line("Transmit delay", std::to_string(num(c, key)) + " s");
+    } else if (k == "lldp_med_fast_repeat_count") {
+        d.line("Fast start count", std::to_string(num(c, key)));
+    } else if (k == "lldp_med_policy_auto") {
+        d.line("Auto voice policy", num(c, key) == 1 ? "on" : "off");
+    }
+}
+
 // What a neighbor is, for watch and comparisons: everything but the time left.
 Json identity(const Json& entry)
 {
@@ -425,7 +577,8 @@ int Ctl::usage(const cmdlang::ParseError& e)
 
 std::string Ctl::failure_sentence(const cmdlang::Request& r, int32_t result)
 {
-    const uint32_t port_off = r.code == SKI_LLDP_PORT_SET ? SKI_LLDP_OFF_MODE_PORT : SKI_LLDP_OFF_PORT;
+    const uint32_t port_off =
+        r.code == SKI_LLDP_PORT_SET || r.code == SKI_LLDP_PORT_GET ? SKI_LLDP_OFF_MODE_PORT : SKI_LLDP_OFF_PORT;
     const std::string port = "port " + port_name(u32_at(r.block, port_off));
     switch (result) {
     case int32_t(SYS_ERR_PORT_ID):
@@ -511,6 +664,8 @@ int Ctl::run(const std::vector<std::string>& words)
             return show(words);
         if (words[0] == "watch")
             return watch(words);
+        if (words[0] == "get")
+            return get(words);
         return write_commands(words);
     } catch (const Failure&) {
         return kExitNoDaemon;
@@ -736,20 +891,7 @@ int Ctl::show_statistics(const std::vector<uint32_t>& list)
     for (uint32_t p : list)
         if (p < LLDP_PORT_SLOTS)
             per[key_of(per, p)] = port_counters_json(s.port[p]);
-    emit(doc, [&] {
-        out_ << "Neighbor table: " << s.rem_tables_inserts << " inserts, " << s.rem_tables_deletes << " deletes, "
-             << s.rem_tables_drops << " drops, " << s.rem_tables_ageouts << " ageouts\n\n";
-        Table t({{"Port", 8}, {"TX", 10}, {"RX", 10}, {"RX discard", 10}, {"RX error", 8}, {"TLV discard", 11},
-                 {"TLV unknown", 11}, {"Ageout", 6}});
-        for (auto it = per.begin(); it != per.end(); ++it) {
-            const Json& c = it.value();
-            t.row({it.key(), std::to_string(num(c, "tx_frames_total")), std::to_string(num(c, "rx_frames_total")),
-                   std::to_string(num(c, "rx_frames_discarded")), std::to_string(num(c, "rx_frames_errors")),
-                   std::to_string(num(c, "rx_tlvs_discarded")), std::to_string(num(c, "rx_tlvs_unrecognized")),
-                   std::to_string(num(c, "rx_ageouts"))});
-        }
-        t.write(out_);
-    });
+    emit(doc, [&] { statistics_text(out_, st); });
     return kExitOk;
 }
 
@@ -765,57 +907,7 @@ int Ctl::show_port(const std::vector<uint32_t>& list)
         }
         all[key_of(all, p)] = port_entry_json(record_at<lldp_port_entry_t>(b, SKI_LLDP_OFF_PORT_DATA));
     }
-    emit(doc, [&] {
-        bool first = true;
-        for (auto it = all.begin(); it != all.end(); ++it) {
-            if (!first)
-                out_ << "\n";
-            first = false;
-            const Json& e = it.value();
-            out_ << "Port " << printable(it.key()) << "\n";
-            Detail d(out_);
-            d.line("Mode", str(e, "mode"));
-            d.line("Link", num(e, "link_status") == 1 ? "up" : "down");
-            // The record's flags in record order, named as the command language names them.
-            auto flags = [](const Json& sel, const auto& names) {
-                std::string s;
-                size_t k = 0;
-                for (auto f = sel.begin(); f != sel.end() && k < names.size(); ++f, ++k)
-                    if (f.value() == 1)
-                        s += (s.empty() ? "" : ",") + std::string(names[k]);
-                return s;
-            };
-            const std::string tlvs = flags(e["tlv_sel"], cmdlang::kTlvNames);
-            d.line("TLVs", tlvs.empty() ? "none" : tlvs);
-            d.line("PVID TLV", num(e, "tlv_pvid_enable") == 1 ? "on" : "off");
-            d.line("VLAN names", str(e, "tlv_vlan_mask").empty() ? "none" : str(e, "tlv_vlan_mask"));
-            d.line("LLDP-MED", num(e, "med_enable") == 1 ? "on" : "off");
-            const std::string med = flags(e["med_tlv_sel"], cmdlang::kMedTlvNames);
-            d.line("LLDP-MED TLVs", med.empty() ? "none" : med);
-            std::vector<uint32_t> slots;
-            for (uint32_t k = 0; k < 32; ++k)
-                if (num(e, "med_policy_bind") & (1u << k))
-                    slots.push_back(k);
-            d.line("Policy slots", slots.empty() ? "none" : cmdlang::format_number_list(slots));
-            const Json& loc = e["med_location"];
-            std::string where;
-            if (num(loc, "coord_len"))
-                where += "coordinate " + str(loc, "coord");
-            if (num(loc, "civic_len")) {
-                const std::string w = civic_words(octets_of(str(loc, "civic")));
-                where += (where.empty() ? "" : "; ") + std::string("civic ") + (w.empty() ? str(loc, "civic") : w);
-            }
-            if (num(loc, "elin_len"))
-                where += (where.empty() ? "" : "; ") + std::string("ELIN ") + str(loc, "elin");
-            d.line("Location", where.empty() ? "none" : where);
-            d.line("Neighbor", std::string(num(e, "med_neighbor") == 1 ? "LLDP-MED" : "-") +
-                                   (num(e, "voice_neighbor") == 1 ? ", voice endpoint" : ""));
-            d.line("Timers", "tx " + std::to_string(num(e, "tx_timer")) + " s, reinit " +
-                                 std::to_string(num(e, "reinit_timer")) + " s, tx delay " +
-                                 std::to_string(num(e, "tx_delay_timer")) + " s, fast start " +
-                                 std::to_string(num(e, "fast_start_count")));
-        }
-    });
+    emit(doc, [&] { ports_text(out_, all); });
     return kExitOk;
 }
 
@@ -884,18 +976,15 @@ int Ctl::show_config()
     }
     emit(doc, [&] {
         Detail d(out_, 0);
-        d.line("Agent", num(c, "lldp_enable") == 1 ? "on" : "off");
+        config_line(d, c, "lldp_enable");
         if (have_record) {
             d.line("Transmit interval", std::to_string(num(c, "lldp_tx_interval")) + " s");
             d.line("Hold multiplier", std::to_string(num(c, "lldp_holdtime")) + " (time to live " +
                                           std::to_string(num(c, "lldp_ttl")) + " s)");
             d.line("Reinit delay", std::to_string(num(c, "lldp_reinit_delay")) + " s");
         }
-        const char* a = cmdlang::disable_action_name(static_cast<uint32_t>(num(c, "lldp_disable_action")));
-        d.line("Disable action", a ? a : std::to_string(num(c, "lldp_disable_action")));
-        d.line("Transmit delay", std::to_string(num(c, "lldp_tx_delay")) + " s");
-        d.line("Fast start count", std::to_string(num(c, "lldp_med_fast_repeat_count")));
-        d.line("Auto voice policy", num(c, "lldp_med_policy_auto") == 1 ? "on" : "off");
+        for (const char* key : {"lldp_disable_action", "lldp_tx_delay", "lldp_med_fast_repeat_count", "lldp_med_policy_auto"})
+            config_line(d, c, key);
         Table t({{"Slot", 4}, {"Application", 22}, {"VLAN", 4}, {"Tagged", 6}, {"Priority", 8}, {"DSCP", 4}});
         size_t n = 0;
         for (size_t k = 0; k < pol.size(); ++k) {
@@ -931,31 +1020,7 @@ int Ctl::show_overload(const std::vector<uint32_t>& list)
         }
         all[key_of(all, p)] = overload_json(record_at<lldp_tlv_overload_t>(b, SKI_LLDP_OFF_LOCAL_VIEW));
     }
-    emit(doc, [&] {
-        const std::pair<const char*, const char*> groups[] = {
-            {"mandatory", "Mandatory TLVs"},      {"basic", "Basic TLVs"},
-            {"dot1", "IEEE 802.1 TLVs"},          {"dot3", "IEEE 802.3 TLVs"},
-            {"med_capa", "LLDP-MED capabilities"}, {"med_policy", "LLDP-MED network policy"},
-            {"med_location", "LLDP-MED location"}, {"med_ext_power", "LLDP-MED extended power"},
-            {"med_inventory", "LLDP-MED inventory"},
-        };
-        bool first = true;
-        for (auto it = all.begin(); it != all.end(); ++it) {
-            if (!first)
-                out_ << "\n";
-            first = false;
-            const Json& o = it.value();
-            out_ << "Port " << printable(it.key()) << "\n";
-            Table t({{"  TLV group", 26}, {"Octets", 6}, {"Fits", 4}});
-            for (const auto& [key, label] : groups) {
-                const Json& size = o[std::string(key) + "_size"];
-                t.row({std::string("  ") + label, size.dump(), o[std::string(key) + "_over"] == 1 ? "no" : "yes"});
-            }
-            t.write(out_);
-            out_ << "  Limit " << o["limit"].dump() << ", total " << o["total"].dump() << ", remaining "
-                 << o["remain"].dump() << (num(o, "over") == 1 ? " (some TLVs are left out)" : "") << "\n";
-        }
-    });
+    emit(doc, [&] { overload_text(out_, all); });
     return kExitOk;
 }
 
@@ -969,13 +1034,7 @@ int Ctl::show_change_time()
     const uint32_t t = u32_at(b, 0);
     Json doc;
     doc["lldp_remote_table_change_time"] = t;
-    emit(doc, [&] {
-        if (t == 0)
-            out_ << "The neighbor table has not changed since the agent started.\n";
-        else
-            out_ << "The neighbor table last changed at " << t / 100 << "." << (t % 100 < 10 ? "0" : "") << t % 100
-                 << " s of system uptime (" << t << ").\n";
-    });
+    emit(doc, [&] { change_time_text(out_, t); });
     return kExitOk;
 }
 
@@ -1101,6 +1160,198 @@ int Ctl::show_running_config()
             out_ << printable(l.get<std::string>()) << "\n";
     });
     return kExitOk;
+}
+
+int Ctl::get(const std::vector<std::string>& words)
+{
+    const cmdlang::ReadCommand* c = words.size() >= 2 ? cmdlang::read_command(words[1]) : nullptr;
+    // The port table is loaded before any request goes out, and only where ports are named or
+    // the reply is per port.
+    cmdlang::PortTable none;
+    const bool needs_ports = c && (c->target == cmdlang::ReadTarget::kPort || c->code == SKI_LLDP_STATISTIC_GET);
+    std::vector<cmdlang::Request> requests;
+    cmdlang::ParseError e;
+    if (!cmdlang::parse_get(words, needs_ports ? ports() : none, requests, e))
+        return usage(e);
+    Json doc = Json::object();
+    switch (c->code) {
+    case SKI_LLDP_PORT_LOCAL_ENTRY_INFO_GET:
+    case SKI_LLDP_PORT_MED_LOCAL_ENTRY_INFO_GET:
+        doc["local"] = Json::object();
+        break;
+    case SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET:
+    case SKI_LLDP_PORT_MED_REMOTE_ENTRY_INFO_GET:
+        doc["neighbors"] = Json::object();
+        break;
+    default:
+        break;
+    }
+    for (const auto& q : requests) {
+        Block b = q.block;
+        if (int32_t r = call(q.code, b); r != 0) {
+            report_failure(q, r);
+            return kExitFailed;
+        }
+        add_reply(doc, q, b);
+    }
+    emit(doc, [&] {
+        if (doc.contains("config")) {
+            const Json& cfg = doc["config"];
+            Detail d(out_, 0);
+            for (const char* key : {"lldp_enable", "lldp_disable_action", "lldp_tx_delay", "lldp_med_fast_repeat_count",
+                                    "lldp_med_policy_auto"})
+                config_line(d, cfg, key);
+            if (cfg.contains("lldp_med_policy")) {
+                Table t({{"Slot", 4}, {"Application", 22}, {"VLAN", 4}, {"Tagged", 6}, {"Priority", 8}, {"DSCP", 4}});
+                const Json& pol = cfg["lldp_med_policy"];
+                for (auto it = pol.begin(); it != pol.end(); ++it) {
+                    const Json& p = it.value();
+                    if (num(p, "valid") != 1) {
+                        t.row({it.key(), "none", "-", "-", "-", "-"});
+                        continue;
+                    }
+                    const std::string app = str(p, "app_type_str");
+                    t.row({it.key(), app.empty() ? std::to_string(num(p, "app_type")) : app, std::to_string(num(p, "vlan_id")),
+                           num(p, "tagged") == 1 ? "yes" : "no", std::to_string(num(p, "priority")),
+                           std::to_string(num(p, "dscp"))});
+                }
+                t.write(out_);
+            }
+        }
+        if (doc.contains("lldp_remote_table_change_time"))
+            change_time_text(out_, num(doc, "lldp_remote_table_change_time"));
+        if (doc.contains("statistics"))
+            statistics_text(out_, doc["statistics"]);
+        if (doc.contains("overload"))
+            overload_text(out_, doc["overload"]);
+        if (doc.contains("ports"))
+            ports_text(out_, doc["ports"]);
+        for (const char* key : {"local", "neighbors"}) {
+            if (!doc.contains(key))
+                continue;
+            const Json& all = doc[key];
+            const bool local = key[0] == 'l';
+            if (all.empty())
+                out_ << (c->code == SKI_LLDP_PORT_MED_REMOTE_ENTRY_INFO_GET ? "No LLDP-MED neighbors.\n" : "No neighbors.\n");
+            bool first = true;
+            for (auto it = all.begin(); it != all.end(); ++it) {
+                if (!first)
+                    out_ << "\n";
+                first = false;
+                out_ << (local ? "Local port " : "Neighbor on ") << printable(it.key()) << "\n";
+                const Json& v = it.value();
+                if (v.contains("chassis_id_str"))
+                    entry_detail(out_, v, local);
+                if (!v.contains("med"))
+                    continue;
+                if (num(v["med"], "capa_valid") != 1 && num(v["med"], "tlv_present") == 0)
+                    Detail(out_).line("LLDP-MED", "none");
+                else
+                    med_detail(out_, v["med"]);
+            }
+        }
+    });
+    return kExitOk;
+}
+
+void Ctl::add_reply(Json& doc, const cmdlang::Request& q, const Block& b)
+{
+    const uint32_t target = u32_at(q.block, q.code == SKI_LLDP_PORT_GET ? SKI_LLDP_OFF_MODE_PORT : SKI_LLDP_OFF_PORT);
+    auto port_obj = [&](const char* top) -> Json& {
+        Json& all = doc[top];
+        if (!all.is_object())
+            all = Json::object();
+        return all[key_of(all, target)];
+    };
+    switch (q.code) {
+    case SKI_LLDP_ENABLE_GET:
+        doc["config"]["lldp_enable"] = u32_at(b, SKI_LLDP_OFF_VALUE);
+        break;
+    case SKI_LLDP_DISABLE_ACTION_GET:
+        doc["config"]["lldp_disable_action"] = u32_at(b, SKI_LLDP_OFF_VALUE);
+        break;
+    case SKI_LLDP_TX_DELAY_GET:
+        doc["config"]["lldp_tx_delay"] = record_at<uint16_t>(b, SKI_LLDP_OFF_VALUE);
+        break;
+    case SKI_LLDP_MED_FAST_REPEAT_COUNT_GET:
+        doc["config"]["lldp_med_fast_repeat_count"] = b[SKI_LLDP_OFF_VALUE];
+        break;
+    case SKI_LLDP_MED_NETWORK_POLICY_AUTO_GET:
+        doc["config"]["lldp_med_policy_auto"] = u32_at(b, SKI_LLDP_OFF_VALUE);
+        break;
+    case SKI_LLDP_REMOTE_TABLE_CHANGE_TIME_GET:
+        doc["lldp_remote_table_change_time"] = u32_at(b, SKI_LLDP_OFF_VALUE);
+        break;
+    case SKI_LLDP_MED_NETWORK_POLICY_GET:
+        doc["config"]["lldp_med_policy"][std::to_string(u32_at(q.block, SKI_LLDP_OFF_INDEX))] =
+            policy_json(record_at<lldp_med_policy_t>(b, SKI_LLDP_OFF_INDEX_DATA));
+        break;
+    case SKI_LLDP_STATISTIC_GET: {
+        const auto s = record_at<lldp_statistic_t>(b, SKI_LLDP_OFF_STATISTIC);
+        Json& st = doc["statistics"] = table_counters_json(s);
+        Json& per = st["ports"] = Json::object();
+        for (uint32_t p = 0; p < ports().count() && p < LLDP_PORT_SLOTS; ++p)
+            per[key_of(per, p)] = port_counters_json(s.port[p]);
+        break;
+    }
+    case SKI_LLDP_PORT_LOCAL_ENTRY_INFO_GET:
+        port_obj("local") = entry_json(record_at<display_entry_t>(b, SKI_LLDP_OFF_LOCAL_VIEW));
+        break;
+    case SKI_LLDP_PORT_MED_LOCAL_ENTRY_INFO_GET:
+        port_obj("local")["med"] = med_json(record_at<display_med_entry_t>(b, SKI_LLDP_OFF_LOCAL_VIEW));
+        break;
+    case SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET: {
+        // An unused slot is no neighbor, as in show neighbors.
+        const auto d = record_at<display_entry_t>(b, SKI_LLDP_OFF_REMOTE_VIEW);
+        if (entry_present(d))
+            port_obj("neighbors") = entry_json(d);
+        break;
+    }
+    case SKI_LLDP_PORT_MED_REMOTE_ENTRY_INFO_GET: {
+        const auto m = record_at<display_med_entry_t>(b, SKI_LLDP_OFF_REMOTE_VIEW);
+        if (m.capa_valid == 1 || m.tlv_present != 0)
+            port_obj("neighbors")["med"] = med_json(m);
+        break;
+    }
+    case SKI_LLDP_PORT_TLV_OVERLOAD_GET:
+        port_obj("overload") = overload_json(record_at<lldp_tlv_overload_t>(b, SKI_LLDP_OFF_LOCAL_VIEW));
+        break;
+    case SKI_LLDP_PORT_ENTRY_GET:
+        port_obj("ports") = port_entry_json(record_at<lldp_port_entry_t>(b, SKI_LLDP_OFF_PORT_DATA));
+        break;
+    case SKI_LLDP_PORT_GET: {
+        const char* m = cmdlang::mode_name(b[SKI_LLDP_OFF_MODE]);
+        Json& e = port_obj("ports");
+        if (m)
+            e["mode"] = m;
+        else
+            e["mode"] = b[SKI_LLDP_OFF_MODE];
+        break;
+    }
+    case SKI_LLDP_PORT_TLV_SEL_GET:
+        port_obj("ports")["tlv_sel"] = tlv_sel_json(record_at<lldp_tlv_sel_t>(b, SKI_LLDP_OFF_PORT_DATA));
+        break;
+    case SKI_LLDP_PORT_TLV_PVID_ENABLE_GET:
+        port_obj("ports")["tlv_pvid_enable"] = u32_at(b, SKI_LLDP_OFF_PORT_DATA);
+        break;
+    case SKI_LLDP_PORT_TLV_VLANMASK_GET:
+        port_obj("ports")["tlv_vlan_mask"] = vlan_mask_text(record_at<lldp_vlan_mask_t>(b, SKI_LLDP_OFF_PORT_DATA).word);
+        break;
+    case SKI_LLDP_PORT_MED_TLV_SEL_GET:
+        port_obj("ports")["med_tlv_sel"] = med_tlv_sel_json(record_at<lldp_med_tlv_sel_t>(b, SKI_LLDP_OFF_PORT_DATA));
+        break;
+    case SKI_LLDP_PORT_MED_ENABLE_GET:
+        port_obj("ports")["med_enable"] = u32_at(b, SKI_LLDP_OFF_PORT_DATA);
+        break;
+    case SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_GET:
+        port_obj("ports")["med_policy_bind"] = u32_at(b, SKI_LLDP_OFF_PORT_DATA);
+        break;
+    case SKI_LLDP_PORT_MED_LOCATION_GET:
+        port_obj("ports")["med_location"] = location_json(record_at<lldp_med_location_t>(b, SKI_LLDP_OFF_PORT_DATA));
+        break;
+    default:
+        break;
+    }
 }
 
 int Ctl::watch(const std::vector<std::string>& words)

@@ -42,6 +42,9 @@ private:
     int write_commands(const std::vector<std::string>& words);
     int show(const std::vector<std::string>& words);
     int watch(const std::vector<std::string>& words);
+    int get(const std::vector<std::string>& words);
+    // Puts the reply to one get request into the document, under the keys show uses.
+    void add_reply(Json& doc, const cmdlang::Request& q, const Block& reply);
 
     int show_neighbors(const std::vector<uint32_t>& ports, bool detail);
     int show_local(const std::vector<uint32_t>& ports);

@@ -47,8 +47,8 @@ int main(int argc, char** argv)
         return app.exit(e) == 0 ? 0 : l2g::ctl::kExitUsage;
     }
     std::vector<std::string> words = app.remaining();
-    // The output form may also follow a show or watch command, where no word can be a text.
-    if (!words.empty() && (words[0] == "show" || words[0] == "watch")) {
+    // The output form may also follow a read command, where no word can be a text.
+    if (!words.empty() && (words[0] == "show" || words[0] == "get" || words[0] == "watch")) {
         for (size_t k = 1; k < words.size();) {
             const std::string& w = words[k];
             if ((w == "-f" || w == "--format") && k + 1 < words.size()) {

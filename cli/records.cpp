@@ -202,6 +202,39 @@ Json policy_json(const lldp_med_policy_t& p)
     return j;
 }
 
+Json tlv_sel_json(const lldp_tlv_sel_t& s)
+{
+    Json j;
+    j["port_desc"] = s.port_desc;
+    j["sys_name"] = s.sys_name;
+    j["sys_desc"] = s.sys_desc;
+    j["sys_capa"] = s.sys_capa;
+    j["mac_phy"] = s.mac_phy;
+    j["link_agg"] = s.link_agg;
+    j["max_frame_size"] = s.max_frame_size;
+    j["mgmt_addr"] = s.mgmt_addr;
+    return j;
+}
+
+Json med_tlv_sel_json(const lldp_med_tlv_sel_t& s)
+{
+    Json j;
+    j["network_policy"] = s.network_policy;
+    j["location"] = s.location;
+    j["ext_power"] = s.ext_power;
+    j["inventory"] = s.inventory;
+    return j;
+}
+
+std::string vlan_mask_text(const uint32_t (&mask)[128])
+{
+    std::vector<uint32_t> vlans;
+    for (uint32_t v = 1; v <= 4094; ++v)
+        if (mask[v / 32] & (1u << (v % 32)))
+            vlans.push_back(v);
+    return cmdlang::format_number_list(vlans);
+}
+
 Json port_entry_json(const lldp_port_entry_t& e)
 {
     Json j;
@@ -212,24 +245,10 @@ Json port_entry_json(const lldp_port_entry_t& e)
     j["med_enable"] = e.med_enable;
     j["med_neighbor"] = e.med_neighbor;
     j["voice_neighbor"] = e.voice_neighbor;
-    Json sel;
-    const uint8_t* f = &e.tlv_sel.port_desc;
-    const char* names[] = {"port_desc", "sys_name", "sys_desc", "sys_capa", "mac_phy", "link_agg", "max_frame_size", "mgmt_addr"};
-    for (size_t k = 0; k < 8; ++k)
-        sel[names[k]] = f[k];
-    j["tlv_sel"] = sel;
+    j["tlv_sel"] = tlv_sel_json(e.tlv_sel);
     j["tlv_pvid_enable"] = e.tlv_pvid_enable;
-    std::vector<uint32_t> vlans;
-    for (uint32_t v = 1; v <= 4094; ++v)
-        if (e.tlv_vlan_mask[v / 32] & (1u << (v % 32)))
-            vlans.push_back(v);
-    j["tlv_vlan_mask"] = cmdlang::format_number_list(vlans);
-    Json med;
-    const uint8_t* m = &e.med_tlv_sel.network_policy;
-    const char* med_names[] = {"network_policy", "location", "ext_power", "inventory"};
-    for (size_t k = 0; k < 4; ++k)
-        med[med_names[k]] = m[k];
-    j["med_tlv_sel"] = med;
+    j["tlv_vlan_mask"] = vlan_mask_text(e.tlv_vlan_mask);
+    j["med_tlv_sel"] = med_tlv_sel_json(e.med_tlv_sel);
     j["med_policy_bind"] = e.med_policy_bind;
     j["med_location"] = location_json(e.med_location);
     j["tx_timer"] = e.tx_timer;

@@ -22,6 +22,10 @@ Json med_json(const display_med_entry_t& d);
 Json table_counters_json(const lldp_statistic_t& s);
 Json port_counters_json(const lldp_port_statistic_t& s);
 Json port_entry_json(const lldp_port_entry_t& e);
+// Parts of the port record, as port_entry_json names them.
+Json tlv_sel_json(const lldp_tlv_sel_t& s);
+Json med_tlv_sel_json(const lldp_med_tlv_sel_t& s);
+std::string vlan_mask_text(const uint32_t (&mask)[128]);   // "1,10-20", empty for none
 Json policy_json(const lldp_med_policy_t& p);
 Json location_json(const lldp_med_location_t& l);
 Json overload_json(const lldp_tlv_overload_t& o);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,7 @@ struct BadCase {
 const BadCase kBad[] = {
     {"unknown_command", "frobnicate", "frobnicate", "unknown command", "commands:"},
     {"show_in_config", "show neighbors", "show", "read command", "commands:"},
+    {"get_in_config", "get port-mode ge1", "get", "read command", "commands:"},
     {"configure_what", "configure nothing", "nothing", "lldp, port, med", "configure lldp ..."},
     {"lldp_missing", "configure lldp", "", "a setting is missing", "usage: configure lldp"},
     {"lldp_unknown", "configure lldp speed 10", "speed", "unknown setting", "usage: configure lldp"},
@@ -421,6 +423,30 @@ TEST(Help, ManPageAndHelpNameEveryKeyword)
         EXPECT_NE(man.find(k), std::string::npos) << "man page lacks " << k;
         EXPECT_NE(help.find(k), std::string::npos) << "help lacks " << k;
     }
+}
+
+// Every name get takes is in its help and in the man page, and names one read code once.
+TEST(Help, ManPageAndHelpNameEveryReadCommand)
+{
+    std::ifstream in(L2G_CLI_SOURCE_DIR "/man/l2g-lldpctl.8");
+    ASSERT_TRUE(in) << "man page not found";
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string man = ss.str();
+    for (size_t k; (k = man.find("\\-")) != std::string::npos;)
+        man.erase(k, 1);
+    const std::string help = help_text({"get"});
+    ASSERT_NE(help.find("usage: get NAME"), std::string::npos) << help;
+    EXPECT_NE(overview().find("get NAME"), std::string::npos);
+    std::set<uint32_t> codes;
+    for (const auto& c : kReadCommands) {
+        EXPECT_TRUE(codes.insert(c.code).second) << c.name;
+        EXPECT_NE(help.find(std::string("\n  ") + c.name + " "), std::string::npos) << "help lacks " << c.name;
+        const std::string entry = c.target == ReadTarget::kAgent ? std::string(".B get ") + c.name + "\n"
+                                                                 : std::string(".BI \"get ") + c.name + " \"";
+        EXPECT_NE(man.find(entry), std::string::npos) << "man page lacks " << entry;
+    }
+    EXPECT_EQ(codes.size(), 22u);
 }
 
 // ---------------------------------------------------------------------------------------------

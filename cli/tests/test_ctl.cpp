@@ -529,10 +529,13 @@ class CannedTransport final : public ctl::Transport {
 public:
     bool command(uint32_t code, const Block& in, int32_t& result, Block& out) override
     {
+        sent.push_back({code, in});
         uint32_t port;
         std::memcpy(&port, in.data(), 4);
         result = 0;
         out = in;
+        if (auto f = replies.find(code); f != replies.end())
+            f->second(out);
         if (code == SKI_LLDP_PORT_LOCAL_ENTRY_INFO_GET) {
             if (port >= names.size()) {
                 result = int32_t(SYS_ERR_PORT_ID);
@@ -564,6 +567,27 @@ public:
     std::map<uint32_t, display_med_entry_t> remote_med;
     lldp_tlv_overload_t overload{};
     lldp_statistic_t stats{};
+    // Replies built by a test: the request's block, then whatever these write into it.
+    std::map<uint32_t, std::function<void(Block&)>> replies;
+    std::vector<ctl::Request> sent;
+
+    // What a command sent after the port table was loaded: the load is the local view of ports
+    // 0, 1, ... up to the first one refused, and only it may come first.
+    std::vector<ctl::Request> sent_after_ports() const
+    {
+        size_t k = 0;
+        while (k < sent.size() && k <= names.size() && sent[k].code == SKI_LLDP_PORT_LOCAL_ENTRY_INFO_GET) {
+            uint32_t p;
+            std::memcpy(&p, sent[k].block.data(), 4);
+            if (p != k)
+                break;
+            ++k;
+        }
+        // Either the whole load or none of it.
+        if (k != names.size() + 1)
+            k = 0;
+        return {sent.begin() + static_cast<std::ptrdiff_t>(k), sent.end()};
+    }
 };
 
 template <size_t N>
@@ -749,6 +773,395 @@ TEST_F(RecordFormTest, MedNeighborInEveryForm)
     EXPECT_NE(text.find("    Civic address:      DE, city HH\n"), std::string::npos) << text;
     EXPECT_NE(text.find("    ELIN:               1234567890\n"), std::string::npos) << text;
     EXPECT_NE(text.find("    Serial number:      SN-77\n"), std::string::npos) << text;
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// get: every read command by name, the requests exactly as sent, the replies in every form
+// ---------------------------------------------------------------------------------------------
+std::vector<uint8_t> hex_octets(const std::string& h)
+{
+    std::vector<uint8_t> o;
+    std::string d;
+    for (char c : h)
+        if (c != ' ')
+            d += c;
+    for (size_t k = 0; k + 1 < d.size(); k += 2)
+        o.push_back(static_cast<uint8_t>(std::stoul(d.substr(k, 2), nullptr, 16)));
+    return o;
+}
+
+struct SentOctets {
+    uint32_t off;
+    const char* hex;   // the octets from off; every octet not named is zero
+};
+struct SentRequest {
+    uint32_t code;
+    std::vector<SentOctets> set;
+};
+struct GetSendCase {
+    const char* name;
+    const char* line;
+    std::vector<SentRequest> sent;
+};
+
+// The canned switch has ports ge1 (0), ge2 (1) and seven called "x"; only port 0 is not a trunk.
+const GetSendCase kGetSends[] = {
+    {"enable", "get enable", {{0x5201, {}}}},
+    {"enable_by_table_name", "get SKI_LLDP_ENABLE_GET", {{0x5201, {}}}},
+    // Port mode: the port at 4, after the mode octet the agent writes.
+    {"port_mode", "get port-mode ge2", {{0x5202, {{4, "01000000"}}}}},
+    {"port_mode_list", "get port-mode ge1,2 1", {{0x5202, {{4, "00000000"}}}, {0x5202, {{4, "01000000"}}}, {0x5202, {{4, "02000000"}}}}},
+    {"local", "get local ge2", {{0x5203, {{0, "01000000"}}}}},
+    {"med_local", "get med-local 3", {{0x5204, {{0, "03000000"}}}}},
+    // Neighbor views: the port at 0 and slot index 0 at 4.
+    {"neighbor", "get neighbor ge2", {{0x5205, {{0, "01000000"}}}}},
+    {"med_neighbor", "get med-neighbor 8", {{0x5206, {{0, "08000000"}}}}},
+    {"overload", "get overload ge1", {{0x5207, {}}}},
+    {"statistics", "get statistics", {{0x5208, {}}}},
+    {"port_entry", "get port-entry ge2", {{0x5209, {{0, "01000000"}}}}},
+    {"disable_action", "get disable-action", {{0x520A, {}}}},
+    {"tlv_select", "get tlv-select ge2", {{0x520B, {{0, "01000000"}}}}},
+    {"tlv_select_all", "get tlv-select all", {{0x520B, {}}}},
+    {"pvid_tlv", "get pvid-tlv ge2", {{0x520C, {{0, "01000000"}}}}},
+    {"vlan_mask", "get vlan-mask 1 ge1", {{0x520D, {}}, {0x520D, {{0, "01000000"}}}}},
+    {"tx_delay", "get tx-delay", {{0x520E, {}}}},
+    {"fast_start_count", "get fast-start-count", {{0x520F, {}}}},
+    {"med_policy", "get med-policy 3", {{0x5210, {{0, "03000000"}}}}},
+    {"med_policy_list", "get med-policy 31,0", {{0x5210, {}}, {0x5210, {{0, "1f000000"}}}}},
+    {"auto_voice_policy", "get auto-voice-policy", {{0x5211, {}}}},
+    {"med_tlv_select", "get med-tlv-select ge2", {{0x5212, {{0, "01000000"}}}}},
+    {"med_enable", "get med-enable ge2", {{0x5213, {{0, "01000000"}}}}},
+    {"med_policy_bind", "get med-policy-bind ge2", {{0x5214, {{0, "01000000"}}}}},
+    {"med_location", "get med-location ge2", {{0x5215, {{0, "01000000"}}}}},
+    {"med_location_by_table_name", "get SKI_LLDP_PORT_MED_LOCATION_GET 8", {{0x5215, {{0, "08000000"}}}}},
+    {"change_time", "get change-time", {{0x5216, {}}}},
+};
+
+class GetSendTest : public RecordFormTest, public ::testing::WithParamInterface<GetSendCase> {};
+
+TEST_P(GetSendTest, SendsExactlyTheseRequests)
+{
+    const GetSendCase& c = GetParam();
+    show(c.line, Format::kJson);
+    const auto sent = t_.sent_after_ports();
+    ASSERT_EQ(sent.size(), c.sent.size());
+    for (size_t k = 0; k < sent.size(); ++k) {
+        Block want{};
+        for (const auto& o : c.sent[k].set) {
+            const auto v = hex_octets(o.hex);
+            ASSERT_LE(o.off + v.size(), want.size());
+            std::memcpy(want.data() + o.off, v.data(), v.size());
+        }
+        EXPECT_EQ(sent[k].code, c.sent[k].code) << "request " << k;
+        for (size_t q = 0; q < want.size(); ++q)
+            ASSERT_EQ(sent[k].block[q], want[q]) << "request " << k << " octet " << q;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, GetSendTest, ::testing::ValuesIn(kGetSends),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Replies built here, decoded in the three forms.
+struct GetFormCase {
+    const char* name;
+    const char* line;
+    uint32_t code;
+    std::function<void(Block&)> reply;
+    const char* json;   // the whole document
+    const char* kv;     // the whole key=value output
+    const char* text;   // the whole text output
+};
+
+template <class T>
+std::function<void(Block&)> at(uint32_t off, T v)
+{
+    return [off, v](Block& b) { std::memcpy(b.data() + off, &v, sizeof v); };
+}
+
+const GetFormCase kGetForms[] = {
+    {"enable", "get enable", 0x5201, at<uint32_t>(0, 1), R"({"config":{"lldp_enable":1}})", "config.lldp_enable=1\n",
+     "Agent:                  on\n"},
+    {"disable_action", "get disable-action", 0x520A, at<uint32_t>(0, 2), R"({"config":{"lldp_disable_action":2}})",
+     "config.lldp_disable_action=2\n", "Disable action:         flood-untagged\n"},
+    {"tx_delay", "get tx-delay", 0x520E, at<uint16_t>(0, 258), R"({"config":{"lldp_tx_delay":258}})",
+     "config.lldp_tx_delay=258\n", "Transmit delay:         258 s\n"},
+    {"fast_start_count", "get fast-start-count", 0x520F, at<uint8_t>(0, 4),
+     R"({"config":{"lldp_med_fast_repeat_count":4}})", "config.lldp_med_fast_repeat_count=4\n",
+     "Fast start count:       4\n"},
+    {"auto_voice_policy", "get auto-voice-policy", 0x5211, at<uint32_t>(0, 1), R"({"config":{"lldp_med_policy_auto":1}})",
+     "config.lldp_med_policy_auto=1\n", "Auto voice policy:      on\n"},
+    {"change_time", "get change-time", 0x5216, at<uint32_t>(0, 12305), R"({"lldp_remote_table_change_time":12305})",
+     "lldp_remote_table_change_time=12305\n",
+     "The neighbor table last changed at 123.05 s of system uptime (12305).\n"},
+    {"port_mode", "get port-mode ge2", 0x5202, at<uint8_t>(0, 2), R"({"ports":{"ge2":{"mode":"tx"}}})",
+     "ports.ge2.mode=tx\n", "Port ge2\n  Mode:                 tx\n"},
+    {"port_mode_unknown_code", "get port-mode ge2", 0x5202, at<uint8_t>(0, 9), R"({"ports":{"ge2":{"mode":9}}})",
+     "ports.ge2.mode=9\n", "Port ge2\n  Mode:                 9\n"},
+    {"tlv_select", "get tlv-select ge1", 0x520B,
+     [](Block& b) {
+         b[4 + 1] = 1;   // sys_name
+         b[4 + 7] = 1;   // mgmt_addr
+     },
+     R"({"ports":{"ge1":{"tlv_sel":{"port_desc":0,"sys_name":1,"sys_desc":0,"sys_capa":0,"mac_phy":0,"link_agg":0,"max_frame_size":0,"mgmt_addr":1}}}})",
+     "ports.ge1.tlv_sel.port_desc=0\nports.ge1.tlv_sel.sys_name=1\nports.ge1.tlv_sel.sys_desc=0\n"
+     "ports.ge1.tlv_sel.sys_capa=0\nports.ge1.tlv_sel.mac_phy=0\nports.ge1.tlv_sel.link_agg=0\n"
+     "ports.ge1.tlv_sel.max_frame_size=0\nports.ge1.tlv_sel.mgmt_addr=1\n",
+     "Port ge1\n  TLVs:                 sys-name,mgmt-addr\n"},
+    {"pvid_tlv", "get pvid-tlv ge1", 0x520C, at<uint32_t>(4, 1), R"({"ports":{"ge1":{"tlv_pvid_enable":1}}})",
+     "ports.ge1.tlv_pvid_enable=1\n", "Port ge1\n  PVID TLV:             on\n"},
+    // VLAN v is bit v % 32 of word v / 32.
+    {"vlan_mask", "get vlan-mask ge1", 0x520D,
+     [](Block& b) {
+         const uint32_t w0 = (1u << 1) | (7u << 10), w127 = 1u << 30;
+         std::memcpy(b.data() + 4, &w0, 4);
+         std::memcpy(b.data() + 4 + 127 * 4, &w127, 4);
+     },
+     R"({"ports":{"ge1":{"tlv_vlan_mask":"1,10-12,4094"}}})", "ports.ge1.tlv_vlan_mask=1,10-12,4094\n",
+     "Port ge1\n  VLAN names:           1,10-12,4094\n"},
+    {"vlan_mask_empty", "get vlan-mask ge1", 0x520D, [](Block&) {}, R"({"ports":{"ge1":{"tlv_vlan_mask":""}}})",
+     "ports.ge1.tlv_vlan_mask=\n", "Port ge1\n  VLAN names:           none\n"},
+    {"med_tlv_select", "get med-tlv-select ge1", 0x5212, at<uint32_t>(4, 0x01000100),
+     R"({"ports":{"ge1":{"med_tlv_sel":{"network_policy":0,"location":1,"ext_power":0,"inventory":1}}}})",
+     "ports.ge1.med_tlv_sel.network_policy=0\nports.ge1.med_tlv_sel.location=1\n"
+     "ports.ge1.med_tlv_sel.ext_power=0\nports.ge1.med_tlv_sel.inventory=1\n",
+     "Port ge1\n  LLDP-MED TLVs:        location,inventory\n"},
+    {"med_enable", "get med-enable ge1", 0x5213, at<uint32_t>(4, 1), R"({"ports":{"ge1":{"med_enable":1}}})",
+     "ports.ge1.med_enable=1\n", "Port ge1\n  LLDP-MED:             on\n"},
+    {"med_policy_bind", "get med-policy-bind ge1", 0x5214, at<uint32_t>(4, 0x80000005u),
+     R"({"ports":{"ge1":{"med_policy_bind":2147483653}}})", "ports.ge1.med_policy_bind=2147483653\n",
+     "Port ge1\n  Policy slots:         0,2,31\n"},
+    // Location at 4: civic_len at 18, the LCI at 20 (length 9, what 2, "DE", city "Bonn"),
+    // elin_len at 182, the digits at 184.
+    {"med_location", "get med-location ge1", 0x5215,
+     [](Block& b) {
+         const uint8_t civic[] = {10, 0, 9, 2, 'D', 'E', 3, 4, 'B', 'o', 'n', 'n'};
+         std::memcpy(b.data() + 4 + 18, civic, sizeof civic);
+         const uint8_t elin[] = {10, 0, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0'};
+         std::memcpy(b.data() + 4 + 182, elin, sizeof elin);
+     },
+     R"({"ports":{"ge1":{"med_location":{"coord_len":0,"coord":"","civic_len":10,"civic":"090244450304426f6e6e",)"
+     R"("civic_address":{"what":2,"country":"DE","elements":[{"type":3,"name":"city","value":"Bonn"}]},)"
+     R"("elin_len":10,"elin":"1234567890"}}}})",
+     "ports.ge1.med_location.coord_len=0\nports.ge1.med_location.coord=\nports.ge1.med_location.civic_len=10\n"
+     "ports.ge1.med_location.civic=090244450304426f6e6e\nports.ge1.med_location.civic_address.what=2\n"
+     "ports.ge1.med_location.civic_address.country=DE\nports.ge1.med_location.civic_address.elements.0.type=3\n"
+     "ports.ge1.med_location.civic_address.elements.0.name=city\n"
+     "ports.ge1.med_location.civic_address.elements.0.value=Bonn\nports.ge1.med_location.elin_len=10\n"
+     "ports.ge1.med_location.elin=1234567890\n",
+     "Port ge1\n  Location:             civic DE, city Bonn; ELIN 1234567890\n"},
+    // Slot 3 at 0; the policy at 4: valid, app_type at 4+4, vlan at 4+40, tagged, priority, dscp.
+    {"med_policy", "get med-policy 3", 0x5210,
+     [](Block& b) {
+         b[4] = 1;
+         const uint32_t app = 1, vlan = 100;
+         std::memcpy(b.data() + 8, &app, 4);
+         std::memcpy(b.data() + 44, &vlan, 4);
+         b[48] = 1;
+         b[49] = 5;
+         b[50] = 46;
+     },
+     R"({"config":{"lldp_med_policy":{"3":{"valid":1,"app_type":1,"app_type_str":"voice","vlan_id":100,"tagged":1,"priority":5,"dscp":46}}}})",
+     "config.lldp_med_policy.3.valid=1\nconfig.lldp_med_policy.3.app_type=1\nconfig.lldp_med_policy.3.app_type_str=voice\n"
+     "config.lldp_med_policy.3.vlan_id=100\nconfig.lldp_med_policy.3.tagged=1\nconfig.lldp_med_policy.3.priority=5\n"
+     "config.lldp_med_policy.3.dscp=46\n",
+     "Slot  Application  VLAN  Tagged  Priority  DSCP\n3     voice        100   yes     5         46\n"},
+    {"med_policy_empty_slot", "get med-policy 9", 0x5210, [](Block&) {},
+     R"({"config":{"lldp_med_policy":{"9":{"valid":0,"app_type":0,"app_type_str":"","vlan_id":0,"tagged":0,"priority":0,"dscp":0}}}})",
+     "config.lldp_med_policy.9.valid=0\nconfig.lldp_med_policy.9.app_type=0\nconfig.lldp_med_policy.9.app_type_str=\n"
+     "config.lldp_med_policy.9.vlan_id=0\nconfig.lldp_med_policy.9.tagged=0\nconfig.lldp_med_policy.9.priority=0\n"
+     "config.lldp_med_policy.9.dscp=0\n",
+     "Slot  Application  VLAN  Tagged  Priority  DSCP\n9     none         -     -       -         -\n"},
+    {"med_neighbor_none", "get med-neighbor ge1", 0x5206, [](Block&) {}, R"({"neighbors":{}})", "",
+     "No LLDP-MED neighbors.\n"},
+};
+
+class GetFormTest : public RecordFormTest, public ::testing::WithParamInterface<GetFormCase> {};
+
+TEST_P(GetFormTest, DecodesTheReplyInEveryForm)
+{
+    const GetFormCase& c = GetParam();
+    t_.replies[c.code] = c.reply;
+    EXPECT_EQ(nlohmann::ordered_json::parse(show(c.line, Format::kJson)), nlohmann::ordered_json::parse(c.json));
+    EXPECT_EQ(show(c.line, Format::kKeyValue), c.kv);
+    EXPECT_EQ(show(c.line, Format::kText), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, GetFormTest, ::testing::ValuesIn(kGetForms),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(RecordFormTest, GetViewsAndCountersUseTheKeysOfShow)
+{
+    // The LLDP-MED local view alone, under the key show local gives it.
+    t_.replies[SKI_LLDP_PORT_MED_LOCAL_ENTRY_INFO_GET] = [](Block& b) {
+        display_med_entry_t m{};
+        m.capa_valid = 1;
+        m.capa = 0x2F;
+        fill(m.device_type_str, "Network Connectivity");
+        std::memcpy(b.data() + SKI_LLDP_OFF_LOCAL_VIEW, &m, sizeof m);
+    };
+    auto j = nlohmann::json::parse(show("get med-local ge2", Format::kJson));
+    EXPECT_EQ(j["local"]["ge2"]["med"]["capa"], 0x2F);
+    EXPECT_EQ(j["local"]["ge2"].size(), 1u) << j.dump();
+    EXPECT_NE(show("get med-local ge2", Format::kKeyValue).find("local.ge2.med.capa=47\n"), std::string::npos);
+    EXPECT_EQ(show("get med-local ge2", Format::kText), "Local port ge2\n  LLDP-MED\n    Device type:        Network Connectivity\n");
+
+    // The neighbor view of one port.
+    display_entry_t d{};
+    d.chassis_subtype = 4;
+    d.port_subtype = 5;
+    fill(d.chassis_id_str, "00:01:02:03:04:05");
+    fill(d.sys_name, "peer");
+    d.ttl = 99;
+    t_.remote[1] = d;
+    j = nlohmann::json::parse(show("get neighbor ge1 ge2", Format::kJson));
+    ASSERT_EQ(j["neighbors"].size(), 1u) << j.dump();
+    EXPECT_EQ(j["neighbors"]["ge2"]["sys_name"], "peer");
+    const std::string text = show("get neighbor ge2", Format::kText);
+    EXPECT_EQ(text.rfind("Neighbor on ge2\n", 0), 0u) << text;
+    EXPECT_NE(text.find("  Time to live:         99 s left\n"), std::string::npos) << text;
+
+    // The counters of every port of the agent, trunks too.
+    t_.stats.rem_tables_drops = 7;
+    t_.stats.port[8].rx_ageouts = 2;
+    j = nlohmann::json::parse(show("get statistics", Format::kJson));
+    EXPECT_EQ(j["statistics"]["rem_tables_drops"], 7);
+    EXPECT_EQ(j["statistics"]["ports"].size(), 9u);
+    EXPECT_EQ(j["statistics"]["ports"]["x (port 8)"]["rx_ageouts"], 2) << j.dump();
+    EXPECT_NE(show("get statistics", Format::kText).find("Neighbor table: 0 inserts, 0 deletes, 7 drops, 0 ageouts\n"),
+              std::string::npos);
+
+    // The whole port record, as show port prints it.
+    EXPECT_EQ(show("get port-entry ge1", Format::kText), show("show port ge1", Format::kText));
+    EXPECT_EQ(show("get port-entry ge1", Format::kJson), show("show port ge1", Format::kJson));
+    t_.overload.limit = 1488;
+    EXPECT_EQ(show("get overload ge1", Format::kKeyValue), show("show overload ge1", Format::kKeyValue));
+}
+
+TEST_F(CtlTest, GetReadsWhatConfigureWrote)
+{
+    sim_.set_vlan_membership(2, 10, 2);
+    ASSERT_EQ(run("configure port ge3 mode rx tlvs sys-name pvid-tlv on vlan-names 10 med on med-tlvs location "
+                  "location elin 1234567890"),
+              ctl::kExitOk)
+        << err();
+    ASSERT_EQ(run("get port-mode ge3", Format::kKeyValue), ctl::kExitOk) << err();
+    EXPECT_EQ(out(), "ports.ge3.mode=rx\n");
+    ASSERT_EQ(run("get tlv-select ge3", Format::kText), ctl::kExitOk);
+    EXPECT_EQ(out(), "Port ge3\n  TLVs:                 sys-name\n");
+    ASSERT_EQ(run("get pvid-tlv ge3", Format::kKeyValue), ctl::kExitOk);
+    EXPECT_EQ(out(), "ports.ge3.tlv_pvid_enable=1\n");
+    ASSERT_EQ(run("get vlan-mask ge3", Format::kKeyValue), ctl::kExitOk);
+    EXPECT_EQ(out(), "ports.ge3.tlv_vlan_mask=10\n");
+    ASSERT_EQ(run("get med-enable ge3", Format::kKeyValue), ctl::kExitOk);
+    EXPECT_EQ(out(), "ports.ge3.med_enable=1\n");
+    ASSERT_EQ(run("get med-tlv-select ge3", Format::kText), ctl::kExitOk);
+    EXPECT_EQ(out(), "Port ge3\n  LLDP-MED TLVs:        location\n");
+    ASSERT_EQ(run("get med-location ge3", Format::kJson), ctl::kExitOk);
+    EXPECT_EQ(nlohmann::json::parse(out())["ports"]["ge3"]["med_location"]["elin"], "1234567890");
+    ASSERT_EQ(run("configure med policy 4 application voice vlan 10"), ctl::kExitOk);
+    ASSERT_EQ(run("configure port ge3 med-policies 4"), ctl::kExitOk) << err();
+    ASSERT_EQ(run("get med-policy-bind ge3", Format::kKeyValue), ctl::kExitOk);
+    EXPECT_EQ(out(), "ports.ge3.med_policy_bind=16\n");
+    // A port or slot the agent does not have is a usage error, as for configure.
+    EXPECT_EQ(run("get tlv-select 28"), ctl::kExitUsage);
+    EXPECT_EQ(run("get med-policy 32"), ctl::kExitUsage);
+}
+
+TEST_F(CtlTest, GetUsageErrorsSendNothing)
+{
+    struct Bad {
+        const char* line;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {"get", "get: what to read is missing"},
+        {"get colour", "\"colour\": not a read command"},
+        {"get SKI_LLDP_ENABLE_SET", "\"SKI_LLDP_ENABLE_SET\": not a read command"},
+        {"get enable now", "\"now\": get enable takes nothing more"},
+        {"get med-policy", "get med-policy: the slots are missing"},
+        {"get med-policy 1-32", "\"1-32\": not a list of slots from 0 to 31"},
+    };
+    for (const auto& b : bad) {
+        const uint32_t before = mux_.calls;
+        EXPECT_EQ(run(b.line), ctl::kExitUsage) << b.line;
+        EXPECT_NE(err().find(b.message), std::string::npos) << b.line << ": " << err();
+        EXPECT_NE(err().find("usage: get NAME"), std::string::npos) << b.line << ": " << err();
+        EXPECT_EQ(mux_.calls, before) << b.line << " sent something";
+    }
+    EXPECT_EQ(run("get port-mode"), ctl::kExitUsage);
+    EXPECT_NE(err().find("get port-mode: the ports are missing"), std::string::npos) << err();
+    EXPECT_EQ(run("get port-mode ge99"), ctl::kExitUsage);
+    EXPECT_NE(err().find("\"ge99\": no such port"), std::string::npos) << err();
+    EXPECT_EQ(run("get --help"), ctl::kExitOk);
+    for (const auto& c : cmdlang::kReadCommands)
+        EXPECT_NE(out().find(std::string("  ") + c.name + " "), std::string::npos) << c.name;
+}
+
+// Every command of the multiplexer is sent by some command line in words: none needs raw.
+TEST_F(RecordFormTest, EveryCommandCodeHasANamedCommandLine)
+{
+    const char* lines[] = {
+        "configure lldp on",
+        "configure port ge1 mode rxtx",
+        "configure lldp hold-multiplier 3 tx-interval 10 reinit-delay 2",
+        "clear statistics",
+        "configure lldp disable-action flood",
+        "configure port ge1 tlvs all pvid-tlv on vlan-names 1",
+        "configure lldp tx-delay 1",
+        "configure med fast-start-count 2 auto-voice-policy on policy 0 application voice vlan 1",
+        "configure port ge1 med-tlvs all med on med-policies 0 location elin 1234567890",
+        "clear neighbors ge1",
+        "configure med inventory model A",
+        "configure proprietary model A",
+        "show neighbors ge1 --detail",
+        "show local ge1",
+        "show overload ge1",
+        "show statistics",
+        "show port ge1",
+        "show config",
+        "show change-time",
+        "get enable",
+        "get port-mode ge1",
+        "get tlv-select ge1",
+        "get pvid-tlv ge1",
+        "get vlan-mask ge1",
+        "get med-tlv-select ge1",
+        "get med-enable ge1",
+        "get med-policy-bind ge1",
+        "get med-location ge1",
+        "get med-local ge1",
+        "get med-neighbor ge1",
+        "get disable-action",
+        "get tx-delay",
+        "get fast-start-count",
+        "get med-policy 0",
+        "get auto-voice-policy",
+    };
+    std::map<uint32_t, std::string> by;
+    for (const char* l : lines) {
+        ASSERT_NE(std::string(l).rfind("raw", 0), 0u);
+        t_.sent.clear();
+        show(l, Format::kText);
+        for (const auto& r : t_.sent_after_ports())
+            by.emplace(r.code, l);
+    }
+    for (const auto& c : kSkiLldpCommands)
+        EXPECT_TRUE(by.count(c.code)) << c.name << " is sent by no command line";
+    // And get alone reaches every read command, by the names its help lists.
+    for (const auto& c : kSkiLldpCommands) {
+        if (c.dir != SKI_LLDP_DIR_READ)
+            continue;
+        const cmdlang::ReadCommand* r = cmdlang::read_command(c.name);
+        ASSERT_NE(r, nullptr) << c.name;
+        EXPECT_EQ(r->code, c.code) << c.name;
+        EXPECT_EQ(cmdlang::read_command(r->name), r) << c.name;
+        t_.sent.clear();
+        show(std::string("get ") + r->name + (r->target == cmdlang::ReadTarget::kAgent ? "" : " 0"), Format::kJson);
+        const auto sent = t_.sent_after_ports();
+        ASSERT_FALSE(sent.empty()) << r->name;
+        EXPECT_EQ(sent.back().code, c.code) << r->name;
+    }
 }
 
 }  // namespace
