@@ -107,6 +107,8 @@ public:
     int32_t observer_unregister(uint32_t type, sys_notifier_cb_t cb) override;
     int32_t event_dispatch(uint32_t type, uint32_t event, void* data) override;
     void debug_line(uint32_t level, int32_t category, const char* func, uint32_t line, const char* text) override;
+    // Without --debug nothing is logged, so the agent need not format its debug lines.
+    bool debug_enabled(uint32_t) override { return opts_.debug; }
     void syslog_line(uint32_t facility, uint32_t severity, const char* text) override;
     void console_text(const char* text) override;
     int32_t ski_register(uint32_t family, ski_handler_t handler) override;
