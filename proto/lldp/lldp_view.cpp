@@ -233,20 +233,34 @@ const char* lldp_powerPriority_str(uint32_t priority) { return priority < 4 ? kP
 // Formatters
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The subtype text and the ID of a chassis or port ID: a MAC address as text for the MAC subtype,
+// else the stored string.
+template <size_t N, size_t M>
+void id_text(char (&subtype_field)[N], char (&id_field)[M], const char* subtype_text, const lldp_tlv_info_t& s,
+             uint8_t mac_subtype)
+{
+    view_text_set(subtype_field, subtype_text);
+    if (s.subtype == mac_subtype) {
+        char buf[24] = {};
+        sys_util_mac2Str(s.mac, buf);
+        view_text_set(id_field, buf, sizeof buf);
+    } else {
+        view_text_set(id_field, s.str, sizeof s.str);
+    }
+}
+
+}  // namespace
+
 uint32_t display_chassis(display_entry_t* d, lldp_tlv_info_t s)
 {
     if (d == nullptr)
         return SYS_ERR_NULL_POINTER;
-    char buf[24] = {};
     d->chassis_subtype = s.subtype;
-    view_text_set(d->chassis_subtype_str, lldp_chassisSubtype_str(s.subtype));
-    if (s.subtype == kChassisSubtypeMac) {
+    if (s.subtype == kChassisSubtypeMac)
         std::memcpy(d->chassis_mac, s.mac, sizeof d->chassis_mac);
-        sys_util_mac2Str(s.mac, buf);
-        view_text_set(d->chassis_id_str, buf, sizeof buf);
-    } else {
-        view_text_set(d->chassis_id_str, s.str, sizeof s.str);
-    }
+    id_text(d->chassis_subtype_str, d->chassis_id_str, lldp_chassisSubtype_str(s.subtype), s, kChassisSubtypeMac);
     return SYS_ERR_OK;
 }
 
@@ -254,15 +268,8 @@ uint32_t display_portid(display_entry_t* d, lldp_tlv_info_t s)
 {
     if (d == nullptr)
         return SYS_ERR_NULL_POINTER;
-    char buf[24] = {};
     d->port_subtype = s.subtype;
-    view_text_set(d->port_subtype_str, lldp_portSubtype_str(s.subtype));
-    if (s.subtype == kPortSubtypeMac) {
-        sys_util_mac2Str(s.mac, buf);
-        view_text_set(d->port_id_str, buf, sizeof buf);
-    } else {
-        view_text_set(d->port_id_str, s.str, sizeof s.str);
-    }
+    id_text(d->port_subtype_str, d->port_id_str, lldp_portSubtype_str(s.subtype), s, kPortSubtypeMac);
     return SYS_ERR_OK;
 }
 
@@ -393,15 +400,13 @@ void local_vlan_names(display_entry_t* d, uint32_t port, const uint32_t (&mask)[
     text.finish();
 }
 
-bool port_ok(uint32_t port) { return port < lldp_port_num() && port < LLDP_PORT_SLOTS; }
-
 }  // namespace
 
 uint32_t display_localVlanName(display_entry_t* d, uint32_t port)
 {
     if (d == nullptr)
         return SYS_ERR_NULL_POINTER;
-    if (!port_ok(port))
+    if (!view_port_ok(port))
         return SYS_ERR_PORT_ID;
     uint32_t mask[128];
     {
@@ -420,13 +425,8 @@ uint32_t lldp_portRemoteEntryInfo_get(uint32_t port, uint8_t idx, display_entry_
 {
     // A refused call leaves the caller's record as it was: the multiplexer hands the whole
     // block back after a failed read, and the caller must get its own octets.
-    if (d == nullptr)
-        return SYS_ERR_NULL_POINTER;
-    if (!port_ok(port))
-        return SYS_ERR_PORT_ID;
-    if (idx != 0)
-        return SYS_ERR_INPUT;
-    std::memset(d, 0, sizeof *d);
+    if (uint32_t rc = view_open(d, port, idx); rc != SYS_ERR_OK)
+        return rc;
 
     {
         LLDP_LOCK();
@@ -480,11 +480,8 @@ uint32_t lldp_portRemoteEntryInfo_get(uint32_t port, uint8_t idx, display_entry_
 
 uint32_t lldp_portLocalEntryInfo_get(uint32_t port, display_entry_t* d)
 {
-    if (d == nullptr)
-        return SYS_ERR_NULL_POINTER;
-    if (!port_ok(port))
-        return SYS_ERR_PORT_ID;
-    std::memset(d, 0, sizeof *d);
+    if (uint32_t rc = view_open(d, port); rc != SYS_ERR_OK)
+        return rc;
 
     // The configuration as it stands now; the platform is asked without the lock.
     lldp_port_entry_t e;

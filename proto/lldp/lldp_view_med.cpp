@@ -71,8 +71,6 @@ void encode_policy(lldp_med_remote_policy_t& slot, uint8_t app, uint32_t tagged,
     slot.data[2] = uint8_t((prio & 0x03) << 6 | (dscp & 0x3F));
 }
 
-bool port_ok(uint32_t port) { return port < lldp_port_num() && port < LLDP_PORT_SLOTS; }
-
 }  // namespace
 
 const char* lldp_medDeviceType_str(uint32_t type)
@@ -201,14 +199,9 @@ uint32_t display_location(display_med_entry_t* d, const lldp_remote_location_t* 
 
 uint32_t lldp_portMedRemoteEntryInfo_get(uint32_t port, uint8_t idx, display_med_entry_t* d)
 {
-    if (d == nullptr)
-        return SYS_ERR_NULL_POINTER;
     // A refused call leaves the caller's record as it was, like every other read operation.
-    if (!port_ok(port))
-        return SYS_ERR_PORT_ID;
-    if (idx != 0)
-        return SYS_ERR_INPUT;
-    std::memset(d, 0, sizeof *d);
+    if (uint32_t rc = view_open(d, port, idx); rc != SYS_ERR_OK)
+        return rc;
 
     LLDP_LOCK();
     const lldp_remote_entry_t& r = lldp_db[port];
@@ -225,11 +218,8 @@ uint32_t lldp_portMedRemoteEntryInfo_get(uint32_t port, uint8_t idx, display_med
 
 uint32_t lldp_portMedLocalEntryInfo_get(uint32_t port, display_med_entry_t* d)
 {
-    if (d == nullptr)
-        return SYS_ERR_NULL_POINTER;
-    if (!port_ok(port))
-        return SYS_ERR_PORT_ID;
-    std::memset(d, 0, sizeof *d);
+    if (uint32_t rc = view_open(d, port); rc != SYS_ERR_OK)
+        return rc;
 
     lldp_port_entry_t e;
     uint32_t policy_auto;

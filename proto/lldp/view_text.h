@@ -1,7 +1,7 @@
 // Bounded writers for the fixed text fields of the information views. Every field a view fills
 // crosses to user space as a NUL-terminated string of fixed size, and stored lengths (from a
 // neighbor or from the platform) are never trusted to fit: whatever is written is cut to the
-// field and the field always ends in a NUL.
+// field and the field always ends in a NUL. Also the argument checks all the views share.
 #pragma once
 
 #include <cstdarg>
@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "proto/lldp/lldp_state.h"
 
 // Length of a text that may lack its NUL: never reads beyond max octets.
 inline size_t view_strnlen(const char* s, size_t max)
@@ -94,4 +96,23 @@ inline void view_text_set(char (&field)[N], const char* src, size_t src_max = SI
 {
     std::memset(field, 0, N);
     TextWriter(field).append(src, src_max);
+}
+
+// A port the views serve: below N and within the slots.
+inline bool view_port_ok(uint32_t port) { return port < lldp_port_num() && port < LLDP_PORT_SLOTS; }
+
+// The checks a view makes before it writes, in this order: SYS_ERR_NULL_POINTER for a null
+// record, SYS_ERR_PORT_ID for a port it does not serve, SYS_ERR_INPUT for an idx other than 0.
+// A refused call leaves the record as it was; otherwise the record is zeroed and 0 returned.
+template <class Record>
+uint32_t view_open(Record* d, uint32_t port, uint8_t idx = 0)
+{
+    if (d == nullptr)
+        return SYS_ERR_NULL_POINTER;
+    if (!view_port_ok(port))
+        return SYS_ERR_PORT_ID;
+    if (idx != 0)
+        return SYS_ERR_INPUT;
+    std::memset(d, 0, sizeof *d);
+    return SYS_ERR_OK;
 }
