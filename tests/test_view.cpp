@@ -35,22 +35,8 @@ void expect_all_terminated(const display_entry_t& d)
         EXPECT_TRUE(ok) << name << " has no NUL within its field";
 }
 
-bool all_zero(const void* p, size_t n)
-{
-    const auto* b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i)
-        if (b[i] != 0)
-            return false;
-    return true;
-}
-
 // Records are big; keep them off the stack of the test body.
-std::unique_ptr<display_entry_t> view()
-{
-    auto d = std::make_unique<display_entry_t>();
-    std::memset(d.get(), 0, sizeof *d);
-    return d;
-}
+std::unique_ptr<display_entry_t> view() { return zeroed_record<display_entry_t>(); }
 
 class RemoteView : public ViewFixture {
 protected:
@@ -828,17 +814,10 @@ TEST_F(RemoteView, RandomRecordsGiveTerminatedTexts)
     std::mt19937 rng(20261222);
     auto d = view();
     for (int round = 0; round < 300; ++round) {
-        {
+        lldp_remote_entry_t& r = random_neighbor(11, rng);
+        if (round % 2) {
             LLDP_LOCK();
-            lldp_remote_entry_t& r = lldp_db[11];
-            lldp_vlanNameTlv_free(&r.vlan_name);
-            auto* b = reinterpret_cast<uint8_t*>(&r);
-            for (size_t i = 0; i < sizeof r; ++i)
-                b[i] = uint8_t(rng());
-            r.vlan_name.next = nullptr;
-            r.chassis_id.type |= 1;
-            if (round % 2)
-                r.mgmt_addr[round % 4 / 2].subtype = uint8_t(1 + round % 4 / 2);
+            r.mgmt_addr[round % 4 / 2].subtype = uint8_t(1 + round % 4 / 2);
         }
         ASSERT_EQ(lldp_portRemoteEntryInfo_get(11, 0, d.get()), 0u);
         SCOPED_TRACE(round);

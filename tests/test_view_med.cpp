@@ -12,21 +12,7 @@
 
 namespace {
 
-std::unique_ptr<display_med_entry_t> med_view()
-{
-    auto d = std::make_unique<display_med_entry_t>();
-    std::memset(d.get(), 0, sizeof *d);
-    return d;
-}
-
-bool all_zero(const void* p, size_t n)
-{
-    const auto* b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i)
-        if (b[i] != 0)
-            return false;
-    return true;
-}
+std::unique_ptr<display_med_entry_t> med_view() { return zeroed_record<display_med_entry_t>(); }
 
 void expect_all_terminated(const display_med_entry_t& d)
 {
@@ -501,16 +487,7 @@ TEST_F(MedRemoteView, RandomRecordsGiveTerminatedTexts)
     std::mt19937 rng(1057);
     auto d = med_view();
     for (int round = 0; round < 300; ++round) {
-        {
-            LLDP_LOCK();
-            lldp_remote_entry_t& r = lldp_db[11];
-            lldp_vlanNameTlv_free(&r.vlan_name);
-            auto* b = reinterpret_cast<uint8_t*>(&r);
-            for (size_t i = 0; i < sizeof r; ++i)
-                b[i] = uint8_t(rng());
-            r.vlan_name.next = nullptr;
-            r.chassis_id.type |= 1;
-        }
+        random_neighbor(11, rng);
         ASSERT_EQ(lldp_portMedRemoteEntryInfo_get(11, 0, d.get()), 0u);
         SCOPED_TRACE(round);
         expect_all_terminated(*d);

@@ -1,9 +1,12 @@
-// Helpers shared by the view tests: reading fixed text fields safely, filling neighbor slots
-// directly, and the reset that empties the neighbor table between tests.
+// Helpers shared by the view tests: reading fixed text fields safely, zeroed records, filling
+// neighbor slots directly, and the reset that empties the neighbor table between tests.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "proto/lldp/proto_lldp.h"
@@ -21,6 +24,40 @@ template <size_t N>
 bool field_terminated(const char (&f)[N])
 {
     return std::memchr(f, '\0', N) != nullptr;
+}
+
+// True when all n octets at p are zero.
+inline bool all_zero(const void* p, size_t n)
+{
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i] != 0)
+            return false;
+    return true;
+}
+
+// An all-zero record; records are big, so they are kept off the stack of the test body.
+template <class Record>
+std::unique_ptr<Record> zeroed_record()
+{
+    auto d = std::make_unique<Record>();
+    std::memset(static_cast<void*>(d.get()), 0, sizeof *d);
+    return d;
+}
+
+// Slot p, its VLAN-name nodes released, filled with octets from rng and put in use; nothing is
+// chained behind the record.
+inline lldp_remote_entry_t& random_neighbor(uint32_t p, std::mt19937& rng)
+{
+    LLDP_LOCK();
+    lldp_remote_entry_t& r = lldp_db[p];
+    lldp_vlanNameTlv_free(&r.vlan_name);
+    auto* b = reinterpret_cast<uint8_t*>(&r);
+    for (size_t i = 0; i < sizeof r; ++i)
+        b[i] = uint8_t(rng());
+    r.vlan_name.next = nullptr;
+    r.chassis_id.type |= 1;
+    return r;
 }
 
 // Releases every neighbor's VLAN-name nodes and zeroes the neighbor table; runs with the test's
