@@ -7,32 +7,12 @@
 //   ninja -C build-bench bench_tx && build-bench/bench/bench_tx
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "proto/lldp/lldp_tx_build.h"
 #include "proto/lldp/proto_lldp.h"
+#include "support/new_counter.h"
 #include "tx_quiet_switch.h"
-
-namespace {
-std::atomic<uint64_t> g_news{0};
-}  // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n)
-{
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -59,6 +39,7 @@ struct Bench {
     ScopedPlatform use{*sim};
     explicit Bench(bool full)
     {
+        g_new_counting = true;
         defaults();
         tx_configure_full(*sim, full ? 200 : 0, full);
     }

@@ -3,36 +3,12 @@
 // allocates nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "support/new_counter.h"
 #include "support/sim_fixture.h"
 #include "tx_quiet_switch.h"
 #include "tx_support.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<uint64_t> g_news{0};
-}  // namespace
-
-// The replacements pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -63,14 +39,14 @@ TEST_P(TxAlloc, PassesAllocateNothing)
 
     const uint64_t os_allocs = sim.allocs();
     g_news = 0;
-    g_counting = true;
+    g_new_counting = true;
     constexpr int kPasses = 5;
     for (int i = 0; i < kPasses; ++i) {
         tx_make_due(c.ports);
         lldp_tx_pass();
         lldp_timer_tick();
     }
-    g_counting = false;
+    g_new_counting = false;
 
     EXPECT_EQ(g_news.load(), 0u) << "operator new during transmit passes";
     EXPECT_EQ(sim.allocs(), os_allocs) << "osal_alloc during transmit passes";
