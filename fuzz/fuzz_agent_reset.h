@@ -11,6 +11,7 @@
 
 #include "platform/sim/sim_switch.h"
 #include "proto/lldp/proto_lldp.h"
+#include "tests/support/agent_start_state.h"
 
 inline void fuzz_fail(const char* target, const char* what)
 {
@@ -32,28 +33,9 @@ inline void fuzz_agent_reset()
 {
     fuzz_neighbors_clear();
     LLDP_LOCK();
-    lldp_enable = 0;
-    lldp_disable_action = 0;
-    lldp_med_fast_repeat_count = 0;
-    lldp_med_policy_auto = 0;
-    std::memset(lldp_med_policy, 0, sizeof lldp_med_policy);
-    std::memset(lldp_med_inventory, 0, sizeof lldp_med_inventory);
-    std::memset(lldp_nalvo_info, 0, sizeof lldp_nalvo_info);
-    std::memset(lldp_send_now, 0, sizeof lldp_send_now);
-    std::memset(static_cast<void*>(lldp_port_entry), 0, sizeof lldp_port_entry);
     std::memset(static_cast<void*>(&lldp_statistic), 0, sizeof lldp_statistic);
     lldp_remote_table_change_time = 0;
-    lldp_holdtime = 4;
-    lldp_tx_interval = 30;
-    lldp_reinit_delay = 2;
-    lldp_ttl = 120;
-    lldp_tx_delay = 2;
-    for (uint32_t g = 0; g < LLDP_MIRROR_GROUPS; ++g) {
-        rsd_mirror_group_t rec{};
-        rsd_mirror_group_get(g, &rec);
-        lldp_mirror_dest[g] = rec.dest_port;
-    }
-    rsd_sys_macAddr_get(0, lldp_sys_mac);
+    lldp_write_start_state();
 }
 
 // Reads the input octet by octet; past its end every read gives zero, so a short input is a
