@@ -56,7 +56,9 @@ build_and_test() {   # label, dir, build type, sanitizer, runner prefix...
     if step "$label: configure" cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DL2G_SANITIZE="$san" &&
         step "$label: build" ninja -C "$dir" -j"$JOBS"; then
-        step "$label: tests" "$@" ctest --test-dir "$dir" --output-on-failure -j"$JOBS" --timeout 300
+        rm -f "$dir/ctest-output.log"
+        step "$label: tests" "$@" ctest --test-dir "$dir" --output-on-failure -j"$JOBS" --timeout 300 \
+            --output-log "$dir/ctest-output.log"
     fi
 }
 
@@ -75,11 +77,33 @@ for stage in scripts/test.d/*.sh; do
     fi
 done
 
+# One closing count over every tree's tests and every stage (a stage counts as one test).
+total_passed=0
+total_failed=0
+for dir in "$ROOT/build" "$ROOT/build-asan" "$ROOT/build-tsan"; do
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir/ctest-output.log" 2>/dev/null | tail -n 1)
+    if [ -n "$line" ]; then
+        f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+        n=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+        total_passed=$((total_passed + n - f))
+        total_failed=$((total_failed + f))
+    fi
+done
+for row in "${summary[@]}"; do
+    case "$row" in
+    "stage "*PASS*) total_passed=$((total_passed + 1)) ;;
+    "stage "*) total_failed=$((total_failed + 1)) ;;
+    esac
+done
+
 echo
 echo "==== summary"
 printf '%s\n' "${summary[@]}"
 if [ $failed -ne 0 ]; then
     echo "FAILED"
+    [ $total_failed -gt 0 ] || total_failed=1
+    echo "$total_passed passed, $total_failed failed"
     exit 1
 fi
 echo "ALL PASSED"
+echo "$total_passed passed, $total_failed failed"
