@@ -114,7 +114,7 @@ static_assert(offsetof(display_med_entry_t, elin_str) == 2597);
 
 // LLDP-MED view of the neighbor in slot port + idx; of the port's own LLDP-MED advertisement.
 // Same checks as the neighbor view: SYS_ERR_NULL_POINTER, SYS_ERR_PORT_ID for a port not below
-// N, SYS_ERR_INPUT for an idx other than 0 (the view is zeroed on the last two).
+// N, SYS_ERR_INPUT for an idx other than 0; a refused call leaves the caller's record untouched.
 uint32_t lldp_portMedRemoteEntryInfo_get(uint32_t port, uint8_t idx, display_med_entry_t* d);
 uint32_t lldp_portMedLocalEntryInfo_get(uint32_t port, display_med_entry_t* d);
 
