@@ -10,21 +10,12 @@
 
 #include "proto/lldp/proto_lldp.h"
 #include "support/frame_builder.h"
+#include "support/rx_tlv_case.h"
 #include "support/sim_fixture.h"
 
 using namespace fb;
 
 namespace {
-
-Bytes filled(size_t n, uint8_t first = 'a')
-{
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = uint8_t(first + i % 26);
-    return b;
-}
-
-std::string str_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 // A Management Address TLV from its parts.
 struct Mgmt {
@@ -222,37 +213,15 @@ std::vector<BasicCase> mgmt_cases()
 
 void PrintTo(const BasicCase& c, std::ostream* os) { *os << c.name; }
 
-class BasicTlv : public RxFixtureP<BasicCase> {};
+class BasicTlv : public TlvCaseTest<BasicCase> {};
 
 TEST_P(BasicTlv, StoresOrRefuses)
 {
     const BasicCase& c = GetParam();
-    const Bytes pdu = mandatory() + c.tlvs + end_tlv();
-    EXPECT_EQ(rx_pdu(pdu), 0u);
-    lldp_remote_entry_t e = neighbor(kPort);
-    ASSERT_EQ(e.chassis_id.type, 1) << "the frame is stored: " << to_hex(pdu);
-    c.check(e);
-
-    if (c.direct) {
-        EXPECT_TRUE(has_debug_line(sim_, err(c.direct))) << c.direct;
-    }
-    if (c.wrapped) {
-        EXPECT_TRUE(has_debug_line(sim_, wrapped(c.wrapped))) << c.wrapped;
-    }
-    if (!c.direct && !c.wrapped) {
-        EXPECT_FALSE(has_debug_line(sim_, ".*Error.*"));
-    }
-
-    lldp_port_statistic_t s = port_stats(kPort);
-    EXPECT_EQ(s.rx_frames_total, 1u);
-    EXPECT_EQ(s.rx_frames_discarded, 0u);
-    EXPECT_EQ(s.rx_frames_errors, c.bad_accept ? 1u : 0u);
-    EXPECT_EQ(s.rx_tlvs_discarded, c.tlvs_discarded);
-    EXPECT_EQ(s.rx_tlvs_unrecognized, c.tlvs_unrecognized);
+    ASSERT_NO_FATAL_FAILURE(receive_case(c, c.bad_accept ? 1u : 0u));
     EXPECT_EQ(has_debug_line(sim_, "bad-but-accept frame\n"), c.bad_accept);
 }
 
-auto case_name = [](const auto& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(Text, BasicTlv, ::testing::ValuesIn(text_cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(SysCapa, BasicTlv, ::testing::ValuesIn(capa_cases()), case_name);
 INSTANTIATE_TEST_SUITE_P(MgmtAddr, BasicTlv, ::testing::ValuesIn(mgmt_cases()), case_name);
@@ -349,19 +318,11 @@ TEST_F(RxFixture, MgmtAddrReadsNothingBeyondTheTlv)
         tlv(8, hex("20 02 000102030405060708")),     // S = 32: step 5 decides
     };
     for (const Bytes& t : cases) {
-        std::unique_ptr<uint8_t[]> exact(new uint8_t[t.size()]);
-        std::memcpy(exact.get(), t.data(), t.size());
-        lldp_tlv_ctx_t ctx{};
-        ctx.port = kPort;
-        ctx.remain_len = uint32_t(t.size());
-        ctx.tlv_idx = 3;
-        ctx.tlv = exact.get();
-        auto rec = std::make_unique<lldp_remote_entry_t>();
-        std::memset(static_cast<void*>(rec.get()), 0, sizeof *rec);
+        TlvCall call(t, kPort);
         LLDP_LOCK();
-        EXPECT_EQ(lldp_tlv_mgmtAddr_hndlr(LLDP_TLV_PHASE_CHECK, &ctx, rec.get()), LLDP_TLV_RESULT_DISCARD)
+        EXPECT_EQ(lldp_tlv_mgmtAddr_hndlr(LLDP_TLV_PHASE_CHECK, &call.ctx, call.rec.get()), LLDP_TLV_RESULT_DISCARD)
             << to_hex(t);
-        EXPECT_EQ(rec->mgmt_addr[0].valid, 0);
+        EXPECT_EQ(call.rec->mgmt_addr[0].valid, 0);
     }
 }
 
@@ -372,19 +333,11 @@ TEST_F(RxFixture, CheckPhaseLeavesTheRecordAlone)
     const lldp_tlv_hndlr_fn_t handlers[] = {lldp_tlv_portDesc_hndlr, lldp_tlv_sysName_hndlr, lldp_tlv_sysDesc_hndlr,
                                             lldp_tlv_sysCapa_hndlr, lldp_tlv_mgmtAddr_hndlr};
     for (size_t i = 0; i < std::size(tlvs); ++i) {
-        lldp_tlv_ctx_t ctx{};
-        ctx.port = kPort;
-        ctx.remain_len = uint32_t(tlvs[i].size());
-        ctx.tlv_idx = 3;
-        ctx.tlv = tlvs[i].data();
-        auto rec = std::make_unique<lldp_remote_entry_t>();
-        std::memset(static_cast<void*>(rec.get()), 0, sizeof *rec);
+        TlvCall call(tlvs[i], kPort);
         LLDP_LOCK();
-        EXPECT_EQ(handlers[i](LLDP_TLV_PHASE_CHECK, &ctx, rec.get()), 0);
-        lldp_remote_entry_t zero;
-        std::memset(static_cast<void*>(&zero), 0, sizeof zero);
-        EXPECT_EQ(std::memcmp(rec.get(), &zero, sizeof zero), 0) << i;
-        EXPECT_EQ(ctx.flags, 0u);
+        EXPECT_EQ(handlers[i](LLDP_TLV_PHASE_CHECK, &call.ctx, call.rec.get()), 0);
+        EXPECT_TRUE(all_zero(*call.rec)) << i;
+        EXPECT_EQ(call.ctx.flags, 0u);
     }
 }
 

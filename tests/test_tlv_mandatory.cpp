@@ -10,19 +10,12 @@
 
 #include "proto/lldp/proto_lldp.h"
 #include "support/frame_builder.h"
+#include "support/rx_tlv_case.h"
 #include "support/sim_fixture.h"
 
 using namespace fb;
 
 namespace {
-
-Bytes filled(size_t n, uint8_t first = 'a')
-{
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = uint8_t(first + i % 26);
-    return b;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Accepted forms and what they store
@@ -287,28 +280,20 @@ TEST_P(MandatoryBounds, ReadNothingBeyondTheTlv)
     for (const Bytes& t : c.tlvs) {
         SCOPED_TRACE(to_hex(Bytes(t.begin(), t.begin() + std::min<size_t>(t.size(), 8))) + " ... " +
                      std::to_string(t.size()) + " octets");
-        std::unique_ptr<uint8_t[]> exact(new uint8_t[t.size()]);
-        std::memcpy(exact.get(), t.data(), t.size());
-        lldp_tlv_ctx_t ctx{};
-        ctx.port = kPort;
-        ctx.remain_len = uint32_t(t.size());
-        ctx.tlv_idx = c.idx;
-        ctx.tlv = exact.get();
-        auto rec = std::make_unique<lldp_remote_entry_t>();
-        std::memset(static_cast<void*>(rec.get()), 0, sizeof *rec);
-        lldp_remote_entry_t zero;
-        std::memset(static_cast<void*>(&zero), 0, sizeof zero);
+        TlvCall call(t, kPort, c.idx);
+        lldp_tlv_ctx_t& ctx = call.ctx;
+        lldp_remote_entry_t* rec = call.rec.get();
 
         LLDP_LOCK();
-        const int32_t check = c.hndlr(LLDP_TLV_PHASE_CHECK, &ctx, rec.get());
+        const int32_t check = c.hndlr(LLDP_TLV_PHASE_CHECK, &ctx, rec);
         EXPECT_TRUE(check == 0 || check == LLDP_TLV_RESULT_DISCARD) << check;
-        EXPECT_EQ(std::memcmp(rec.get(), &zero, sizeof zero), 0) << "the check phase wrote the record";
+        EXPECT_TRUE(all_zero(*rec)) << "the check phase wrote the record";
         if (check == 0) {
-            EXPECT_EQ(c.hndlr(LLDP_TLV_PHASE_STORE, &ctx, rec.get()), 0);
+            EXPECT_EQ(c.hndlr(LLDP_TLV_PHASE_STORE, &ctx, rec), 0);
         }
         // The walker in front: an accepted TLV is stored, a refused one fails the LLDPDU.
-        std::memset(static_cast<void*>(rec.get()), 0, sizeof *rec);
-        EXPECT_EQ(lldp_tlv_hndlr(&ctx, rec.get()), check == 0 ? 0 : -1);
+        std::memset(static_cast<void*>(rec), 0, sizeof *rec);
+        EXPECT_EQ(lldp_tlv_hndlr(&ctx, rec), check == 0 ? 0 : -1);
         const lldp_tlv_info_t* id = c.idx == 0 ? &rec->chassis_id : c.idx == 1 ? &rec->port_id : nullptr;
         if (id != nullptr && check == 0) {
             EXPECT_EQ(id->type, c.idx + 1);

@@ -12,21 +12,12 @@
 
 #include "proto/lldp/proto_lldp.h"
 #include "support/frame_builder.h"
+#include "support/rx_tlv_case.h"
 #include "support/sim_fixture.h"
 
 using namespace fb;
 
 namespace {
-
-Bytes filled(size_t n, uint8_t first = 'a')
-{
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = uint8_t(first + i % 26);
-    return b;
-}
-
-std::string str_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 Bytes dot1(uint8_t sub, const Bytes& info) { return org_tlv(LLDP_OUI_DOT1, sub, info); }
 Bytes dot3(uint8_t sub, const Bytes& info) { return org_tlv(LLDP_OUI_DOT3, sub, info); }
@@ -47,52 +38,19 @@ Bytes max_frame(uint16_t size) { return dot3(4, u16(size)); }
 Bytes med_ext_power(uint8_t info, uint16_t value) { return tia(4, Bytes{info} + u16(value)); }
 
 // One LLDPDU: the mandatory TLVs, `tlvs`, End; stored unless a codec makes the frame bad.
-struct OrgCase {
-    const char* name;
-    Bytes tlvs;
-    uint32_t tlvs_discarded;
-    uint32_t tlvs_unrecognized;
-    const char* direct;    // expected direct line (text before " received on"), or nullptr
-    const char* wrapped;   // expected wrapped text, or nullptr; with neither, no error line at all
-    std::function<void(const lldp_remote_entry_t&)> check;
-};
-void PrintTo(const OrgCase& c, std::ostream* os) { *os << c.name; }
+using OrgCase = TlvCase;
 
-class OrgTlv : public RxFixtureP<OrgCase> {};
+class OrgTlv : public TlvCaseTest<OrgCase> {};
 
 TEST_P(OrgTlv, StoresOrRefuses)
 {
     const OrgCase& c = GetParam();
-    const Bytes pdu = mandatory() + c.tlvs + end_tlv();
-    EXPECT_EQ(rx_pdu(pdu), 0u);
-    lldp_remote_entry_t e = neighbor(kPort);
-    ASSERT_EQ(e.chassis_id.type, 1) << "the frame is stored: " << to_hex(pdu);
-    c.check(e);
-    if (c.direct) {
-        EXPECT_TRUE(has_debug_line(sim_, err(c.direct))) << c.direct;
-    }
-    if (c.wrapped) {
-        EXPECT_TRUE(has_debug_line(sim_, wrapped(c.wrapped))) << c.wrapped;
-    }
-    if (!c.direct && !c.wrapped) {
-        EXPECT_FALSE(has_debug_line(sim_, ".*Error.*"));
-    }
+    ASSERT_NO_FATAL_FAILURE(receive_case(c));
     // One refused TLV, one report: the check that refuses it decides alone.
-    size_t errors = 0;
-    for (const auto& t : debug_texts(sim_))
-        errors += t.find("Error") != std::string::npos;
-    EXPECT_EQ(errors, (c.direct || c.wrapped) ? 1u : 0u);
-    lldp_port_statistic_t s = port_stats(kPort);
-    EXPECT_EQ(s.rx_frames_total, 1u);
-    EXPECT_EQ(s.rx_frames_discarded, 0u);
-    EXPECT_EQ(s.rx_frames_errors, 0u);
-    EXPECT_EQ(s.rx_tlvs_discarded, c.tlvs_discarded);
-    EXPECT_EQ(s.rx_tlvs_unrecognized, c.tlvs_unrecognized);
+    expect_one_report_at_most(c);
     // A discarded organizationally specific TLV never makes the frame bad.
     EXPECT_FALSE(has_debug_line(sim_, "bad frame\n"));
 }
-
-auto case_name = [](const auto& info) { return std::string(info.param.name); };
 
 void nothing_stored(const lldp_remote_entry_t& e)
 {
@@ -534,19 +492,11 @@ TEST_F(RxFixture, OrgCodecsReadNothingBeyondTheTlv)
     tlvs.push_back(dot1(3, hex("0064 ff")));   // name length beyond the TLV
     tlvs.push_back(tia(3, hex("01")));          // format only
     for (const Bytes& t : tlvs) {
-        std::unique_ptr<uint8_t[]> exact(new uint8_t[t.size()]);
-        std::memcpy(exact.get(), t.data(), t.size());
-        lldp_tlv_ctx_t ctx{};
-        ctx.port = kPort;
-        ctx.remain_len = uint32_t(t.size());
-        ctx.tlv_idx = 3;
-        ctx.tlv = exact.get();
-        auto rec = std::make_unique<lldp_remote_entry_t>();
-        std::memset(static_cast<void*>(rec.get()), 0, sizeof *rec);
+        TlvCall call(t, kPort);
         LLDP_LOCK();
-        const int32_t rc = lldp_tlv_hndlr(&ctx, rec.get());
+        const int32_t rc = lldp_tlv_hndlr(&call.ctx, call.rec.get());
         EXPECT_TRUE(rc == 0 || rc == LLDP_TLV_RESULT_DISCARD) << to_hex(t);
-        lldp_vlanNameTlv_free(&rec->vlan_name);
+        lldp_vlanNameTlv_free(&call.rec->vlan_name);
     }
 }
 
@@ -558,15 +508,7 @@ TEST_F(RxFixture, OrgCheckPhaseWritesNothing)
                           link_agg(1, 2), max_frame(1518), tia(1, hex("003f03")), tia(2, hex("01 40c96e")),
                           tia(3, hex("02") + filled(6)), med_ext_power(0x52, 50), tia(5, text("x"))};
     for (const Bytes& t : tlvs) {
-        lldp_tlv_ctx_t ctx{};
-        ctx.port = kPort;
-        ctx.remain_len = uint32_t(t.size());
-        ctx.tlv_idx = 3;
-        ctx.tlv = t.data();
-        auto rec = std::make_unique<lldp_remote_entry_t>();
-        std::memset(static_cast<void*>(rec.get()), 0, sizeof *rec);
-        lldp_remote_entry_t zero;
-        std::memset(static_cast<void*>(&zero), 0, sizeof zero);
+        TlvCall call(t, kPort);
         const uint8_t sub = t[5];
         const uint32_t oui = uint32_t(t[2]) << 16 | uint32_t(t[3]) << 8 | t[4];
         const LldpTlvTable table = oui == LLDP_OUI_DOT1 ? LldpTlvTable::Dot1
@@ -575,10 +517,10 @@ TEST_F(RxFixture, OrgCheckPhaseWritesNothing)
         const lldp_tlv_hndlr_entry_t* row = lldp_tlv_row_find(table, sub);
         ASSERT_NE(row, nullptr);
         LLDP_LOCK();
-        EXPECT_EQ(lldp_tlv_orgSpec_hndlr(LLDP_TLV_PHASE_CHECK, &ctx, rec.get()), 0);
-        EXPECT_EQ(row->hndlr(LLDP_TLV_PHASE_CHECK, &ctx, rec.get()), 0) << row->name;
-        EXPECT_EQ(std::memcmp(rec.get(), &zero, sizeof zero), 0) << row->name;
-        EXPECT_EQ(ctx.flags, 0u) << row->name;
+        EXPECT_EQ(lldp_tlv_orgSpec_hndlr(LLDP_TLV_PHASE_CHECK, &call.ctx, call.rec.get()), 0);
+        EXPECT_EQ(row->hndlr(LLDP_TLV_PHASE_CHECK, &call.ctx, call.rec.get()), 0) << row->name;
+        EXPECT_TRUE(all_zero(*call.rec)) << row->name;
+        EXPECT_EQ(call.ctx.flags, 0u) << row->name;
     }
 }
 

@@ -11,19 +11,12 @@
 
 #include "proto/lldp/proto_lldp.h"
 #include "support/frame_builder.h"
+#include "support/rx_tlv_case.h"
 #include "support/sim_fixture.h"
 
 using namespace fb;
 
 namespace {
-
-Bytes filled(size_t n, uint8_t first = 'a')
-{
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = uint8_t(first + i % 26);
-    return b;
-}
 
 Bytes tia(uint8_t sub, const Bytes& info) { return org_tlv(LLDP_OUI_TIA, sub, info); }
 Bytes med_caps(uint16_t capa = 0x003f, uint8_t device_type = 3) { return tia(1, u16(capa) + Bytes{device_type}); }
@@ -43,50 +36,17 @@ Bytes ext_power(uint8_t info, uint16_t value) { return tia(4, Bytes{info} + u16(
 Bytes inventory(uint8_t sub, const Bytes& s) { return tia(sub, s); }
 Bytes inventory(uint8_t sub, std::string_view s) { return tia(sub, text(s)); }
 
-struct MedCase {
-    const char* name;
-    Bytes tlvs;
-    uint32_t tlvs_discarded;
-    uint32_t tlvs_unrecognized;
-    const char* direct;    // expected direct line (text before " received on"), or nullptr
-    const char* wrapped;   // expected wrapped text, or nullptr; with neither, no error line at all
-    std::function<void(const lldp_remote_entry_t&)> check;
-};
-void PrintTo(const MedCase& c, std::ostream* os) { *os << c.name; }
+using MedCase = TlvCase;
 
-class MedTlv : public RxFixtureP<MedCase> {};
+class MedTlv : public TlvCaseTest<MedCase> {};
 
 TEST_P(MedTlv, StoresOrRefuses)
 {
     const MedCase& c = GetParam();
-    const Bytes pdu = mandatory() + c.tlvs + end_tlv();
-    EXPECT_EQ(rx_pdu(pdu), 0u);
-    lldp_remote_entry_t e = neighbor(kPort);
-    ASSERT_EQ(e.chassis_id.type, 1) << "the frame is stored: " << to_hex(pdu);
-    c.check(e);
-    if (c.direct) {
-        EXPECT_TRUE(has_debug_line(sim_, err(c.direct))) << c.direct;
-    }
-    if (c.wrapped) {
-        EXPECT_TRUE(has_debug_line(sim_, wrapped(c.wrapped))) << c.wrapped;
-    }
-    if (!c.direct && !c.wrapped) {
-        EXPECT_FALSE(has_debug_line(sim_, ".*Error.*"));
-    }
+    ASSERT_NO_FATAL_FAILURE(receive_case(c));
     // One refused TLV, one report: the check that refuses it decides alone.
-    size_t errors = 0;
-    for (const auto& t : debug_texts(sim_))
-        errors += t.find("Error") != std::string::npos;
-    EXPECT_EQ(errors, (c.direct || c.wrapped) ? 1u : 0u);
-    lldp_port_statistic_t s = port_stats(kPort);
-    EXPECT_EQ(s.rx_frames_total, 1u);
-    EXPECT_EQ(s.rx_frames_discarded, 0u);
-    EXPECT_EQ(s.rx_frames_errors, 0u);
-    EXPECT_EQ(s.rx_tlvs_discarded, c.tlvs_discarded);
-    EXPECT_EQ(s.rx_tlvs_unrecognized, c.tlvs_unrecognized);
+    expect_one_report_at_most(c);
 }
-
-auto case_name = [](const auto& info) { return std::string(info.param.name); };
 
 // ---------------------------------------------------------------------------------------------
 // Capabilities and its order rule
