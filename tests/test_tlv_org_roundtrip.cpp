@@ -81,14 +81,7 @@ TEST_F(RoundTrip, LldpMed)
 {
     ASSERT_EQ(lldp_portMedEnable_set(kTx, 1), 0u);
     ASSERT_EQ(lldp_portMedTlvSel_set(kTx, lldp_med_tlv_sel_t{1, 1, 1, 1}), 0u);
-    lldp_med_policy_t pol{};
-    pol.valid = 1;
-    pol.app_type = 1;
-    pol.vlan_id = 100;
-    pol.tagged = 1;
-    pol.priority = 5;
-    pol.dscp = 46;
-    ASSERT_EQ(lldp_medNetworkPolicy_set(0, pol), 0u);
+    ASSERT_EQ(lldp_medNetworkPolicy_set(0, med_policy(1, 100, 1, 5, 46)), 0u);
     ASSERT_EQ(lldp_portMedNetworkPolicyBind_set(kTx, 1), 0u);
     lldp_med_location_t loc{};
     loc.civic_len = 6;

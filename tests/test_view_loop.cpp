@@ -8,6 +8,7 @@
 #include <string>
 
 #include "proto/lldp/proto_lldp.h"
+#include "support/frame_builder.h"
 #include "test_view_support.h"
 
 namespace {
@@ -54,21 +55,9 @@ protected:
         mask.word[0] = (1u << 1) | (1u << 20);
         ASSERT_EQ(lldp_portTlvVlanmask_set(kTx, mask), 0u);
 
-        lldp_med_policy_t voice{};
-        voice.valid = 1;
-        voice.app_type = 1;
-        voice.vlan_id = 20;
-        voice.tagged = 1;
-        voice.priority = 5;
-        voice.dscp = 46;
-        ASSERT_EQ(lldp_medNetworkPolicy_set(3, voice), 0u);
-        lldp_med_policy_t video = voice;
-        video.app_type = 6;
-        video.vlan_id = 4000;
-        video.tagged = 0;
-        video.priority = 3;
-        video.dscp = 34;
-        ASSERT_EQ(lldp_medNetworkPolicy_set(7, video), 0u);
+        // Voice in slot 3, video in slot 7: application, VLAN ID, tagged, priority, DSCP.
+        ASSERT_EQ(lldp_medNetworkPolicy_set(3, fb::med_policy(1, 20, 1, 5, 46)), 0u);
+        ASSERT_EQ(lldp_medNetworkPolicy_set(7, fb::med_policy(6, 4000, 0, 3, 34)), 0u);
         ASSERT_EQ(lldp_portMedNetworkPolicyBind_set(kTx, (1u << 3) | (1u << 7)), 0u);
 
         lldp_med_location_t loc{};

@@ -69,6 +69,21 @@ Bytes port_desc(std::string_view s);
 Bytes sys_capa(uint16_t sys, uint16_t enabled);
 Bytes mgmt_ipv4(uint32_t ip, uint8_t if_subtype = 2, uint32_t if_number = 1);
 
+// A valid LLDP-MED network policy record, opaque octets zero, for configuring the sending side.
+// Inline: a test that uses only this does not link the fixture reset of this file.
+inline lldp_med_policy_t med_policy(uint32_t app_type, uint32_t vlan_id, uint8_t tagged, uint8_t priority,
+                                    uint8_t dscp)
+{
+    lldp_med_policy_t p{};
+    p.valid = 1;
+    p.app_type = app_type;
+    p.vlan_id = vlan_id;
+    p.tagged = tagged;
+    p.priority = priority;
+    p.dscp = dscp;
+    return p;
+}
+
 // A whole Ethernet frame: destination, source, optional 802.1Q tags, Ethertype, LLDPDU, padding.
 class Frame {
 public:
