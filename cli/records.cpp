@@ -1,12 +1,64 @@
 #include "cli/records.h"
 
 #include <cstdio>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "cli/civic.h"
 #include "cli/cmdlang.h"
 
+// L2G_EACH(m, s, a, b, c) is m(s, a) m(s, b) m(s, c): a list of names, one macro each. Every
+// L2G_RESCAN1 takes the list at least one name further, so a list has room for 64 names or more; a
+// longer one leaves an L2G_EACH_AGAIN behind, which does not compile.
+#define L2G_PARENS ()
+#define L2G_EACH_AGAIN() L2G_EACH_STEP
+#define L2G_EACH_STEP(m, s, a, ...) m(s, a) __VA_OPT__(L2G_EACH_AGAIN L2G_PARENS (m, s, __VA_ARGS__))
+#define L2G_RESCAN1(...) __VA_ARGS__
+#define L2G_RESCAN4(...) L2G_RESCAN1(L2G_RESCAN1(L2G_RESCAN1(L2G_RESCAN1(__VA_ARGS__))))
+#define L2G_RESCAN16(...) L2G_RESCAN4(L2G_RESCAN4(L2G_RESCAN4(L2G_RESCAN4(__VA_ARGS__))))
+#define L2G_RESCAN64(...) L2G_RESCAN16(L2G_RESCAN16(L2G_RESCAN16(L2G_RESCAN16(__VA_ARGS__))))
+#define L2G_EACH(m, s, ...) __VA_OPT__(L2G_RESCAN64(L2G_EACH_STEP(m, s, __VA_ARGS__)))
+
+// Puts the named fields of record `s` into the JSON object `j`, in that order, each under its own
+// name: L2G_PUT_FIELDS(j, d, port, sys_name) is j["port"] = d.port, j["sys_name"] = the text of d.sys_name.
+#define L2G_PUT_FIELD(s, f) (#f, field_value((s).f))
+#define L2G_PUT_FIELDS(j, s, ...) Put{j} L2G_EACH(L2G_PUT_FIELD, s, __VA_ARGS__)
+
 namespace l2g::ctl {
+
+namespace {
+
+// A field as its record's JSON holds it: a number as it is, a text field within its fixed size, a
+// part of the port record as that part's own record. Other fields have no overload and are put
+// by hand.
+template <class T>
+    requires std::is_arithmetic_v<T>
+T field_value(T v)
+{
+    return v;
+}
+template <size_t N>
+std::string field_value(const char (&f)[N])
+{
+    return field_text(f);
+}
+Json field_value(const lldp_tlv_sel_t& s) { return tlv_sel_json(s); }
+Json field_value(const lldp_med_tlv_sel_t& s) { return med_tlv_sel_json(s); }
+Json field_value(const lldp_med_location_t& l) { return location_json(l); }
+
+// Puts values under their keys, in the order of the calls: Put{j}("a", 1)("b", 2).
+struct Put {
+    Json& j;
+    template <class V>
+    Put& operator()(const char* key, V&& v)
+    {
+        j[key] = std::forward<V>(v);
+        return *this;
+    }
+};
+
+}  // namespace
 
 std::string hex_text(const uint8_t* p, size_t n, const char* sep)
 {
@@ -26,89 +78,32 @@ bool entry_present(const display_entry_t& d) { return d.chassis_subtype != 0 || 
 Json entry_json(const display_entry_t& d)
 {
     Json j;
-    j["port"] = d.port;
-    j["chassis_subtype"] = d.chassis_subtype;
-    j["chassis_subtype_str"] = field_text(d.chassis_subtype_str);
+    L2G_PUT_FIELDS(j, d, port, chassis_subtype, chassis_subtype_str);
     j["chassis_mac"] = hex_text(d.chassis_mac, sizeof d.chassis_mac, ":");
-    j["chassis_id_str"] = field_text(d.chassis_id_str);
-    j["port_subtype"] = d.port_subtype;
-    j["port_subtype_str"] = field_text(d.port_subtype_str);
-    j["port_id_str"] = field_text(d.port_id_str);
-    j["port_desc"] = field_text(d.port_desc);
-    j["sys_name"] = field_text(d.sys_name);
-    j["sys_desc"] = field_text(d.sys_desc);
-    j["sys_capa"] = d.sys_capa;
-    j["sys_capa_str"] = field_text(d.sys_capa_str);
-    j["enabled_capa"] = d.enabled_capa;
-    j["enabled_capa_str"] = field_text(d.enabled_capa_str);
-    j["mgmt_addr_len"] = d.mgmt_addr_len;
-    j["mgmt_addr_subtype"] = d.mgmt_addr_subtype;
-    j["mgmt_addr_str"] = field_text(d.mgmt_addr_str);
-    j["mgmt_if_subtype"] = d.mgmt_if_subtype;
-    j["mgmt_if_number"] = d.mgmt_if_number;
-    j["max_frame_valid"] = d.max_frame_valid;
-    j["max_frame_size"] = d.max_frame_size;
-    j["mac_phy_valid"] = d.mac_phy_valid;
-    j["autoneg_support"] = d.autoneg_support;
-    j["autoneg_enabled"] = d.autoneg_enabled;
-    j["autoneg_cap_str"] = field_text(d.autoneg_cap_str);
-    j["mau_type_str"] = field_text(d.mau_type_str);
-    j["power_valid"] = d.power_valid;
-    j["power_port_class"] = d.power_port_class;
-    j["power_port_class_str"] = field_text(d.power_port_class_str);
-    j["power_mdi_support"] = d.power_mdi_support;
-    j["power_mdi_support_str"] = field_text(d.power_mdi_support_str);
-    j["power_mdi_enabled"] = d.power_mdi_enabled;
-    j["power_mdi_enabled_str"] = field_text(d.power_mdi_enabled_str);
-    j["power_pair_control"] = d.power_pair_control;
-    j["power_pair_control_str"] = field_text(d.power_pair_control_str);
-    j["power_pair"] = d.power_pair;
-    j["power_pair_str"] = field_text(d.power_pair_str);
-    j["power_class"] = d.power_class;
-    j["power_class_str"] = field_text(d.power_class_str);
-    j["power_ext_valid"] = d.power_ext_valid;
-    j["power_type"] = d.power_type;
-    j["power_type_str"] = field_text(d.power_type_str);
-    j["power_source"] = d.power_source;
-    j["power_source_str"] = field_text(d.power_source_str);
-    j["power_priority"] = d.power_priority;
-    j["power_priority_str"] = field_text(d.power_priority_str);
-    j["power_pd_requested"] = d.power_pd_requested;
-    j["power_pse_allocated"] = d.power_pse_allocated;
-    j["link_agg_valid"] = d.link_agg_valid;
-    j["link_agg_capability_str"] = field_text(d.link_agg_capability_str);
-    j["link_agg_status_str"] = field_text(d.link_agg_status_str);
-    j["link_agg_port_id"] = d.link_agg_port_id;
-    j["pvid_valid"] = d.pvid_valid;
-    j["pvid"] = d.pvid;
-    j["vlan_names"] = field_text(d.vlan_names);
-    j["ttl"] = d.ttl;
+    L2G_PUT_FIELDS(j, d, chassis_id_str, port_subtype, port_subtype_str, port_id_str, port_desc, sys_name, sys_desc,
+                   sys_capa, sys_capa_str, enabled_capa, enabled_capa_str, mgmt_addr_len, mgmt_addr_subtype,
+                   mgmt_addr_str, mgmt_if_subtype, mgmt_if_number, max_frame_valid, max_frame_size, mac_phy_valid,
+                   autoneg_support, autoneg_enabled, autoneg_cap_str, mau_type_str, power_valid, power_port_class,
+                   power_port_class_str, power_mdi_support, power_mdi_support_str, power_mdi_enabled,
+                   power_mdi_enabled_str, power_pair_control, power_pair_control_str, power_pair, power_pair_str,
+                   power_class, power_class_str, power_ext_valid, power_type, power_type_str, power_source,
+                   power_source_str, power_priority, power_priority_str, power_pd_requested, power_pse_allocated,
+                   link_agg_valid, link_agg_capability_str, link_agg_status_str, link_agg_port_id, pvid_valid, pvid,
+                   vlan_names, ttl);
     return j;
 }
 
 Json med_json(const display_med_entry_t& d)
 {
     Json j;
-    j["port"] = d.port;
-    j["capa_valid"] = d.capa_valid;
-    j["capa"] = d.capa;
-    j["capa_str"] = field_text(d.capa_str);
-    j["tlv_present"] = d.tlv_present;
-    j["device_type"] = d.device_type;
-    j["device_type_str"] = field_text(d.device_type_str);
+    L2G_PUT_FIELDS(j, d, port, capa_valid, capa, capa_str, tlv_present, device_type, device_type_str);
     Json pol = Json::array();
     for (uint32_t k = 0; k < LLDP_MED_VIEW_POLICY_NUM; ++k) {
         const auto& p = d.policy[k];
         if (p.valid != 1)
             continue;
         Json r;
-        r["app_type"] = p.app_type;
-        r["app_type_str"] = field_text(p.app_type_str);
-        r["policy_str"] = field_text(p.policy_str);
-        r["tag_str"] = field_text(p.tag_str);
-        r["vlan_id"] = p.vlan_id;
-        r["priority"] = p.priority;
-        r["dscp"] = p.dscp;
+        L2G_PUT_FIELDS(r, p, app_type, app_type_str, policy_str, tag_str, vlan_id, priority, dscp);
         pol.push_back(r);
     }
     j["policy"] = pol;
@@ -120,43 +115,24 @@ Json med_json(const display_med_entry_t& d)
         inv[key ? key : std::to_string(5 + k)] = field_text(d.inventory[k].value);
     }
     j["inventory"] = inv;
-    j["coord_valid"] = d.coord_valid;
-    j["coord_str"] = field_text(d.coord_str);
-    j["civic_valid"] = d.civic_valid;
-    j["civic_str"] = field_text(d.civic_str);
-    j["elin_valid"] = d.elin_valid;
-    j["elin_str"] = field_text(d.elin_str);
-    j["ext_power_valid"] = d.ext_power_valid;
-    j["power_type"] = d.power_type;
-    j["power_type_str"] = field_text(d.power_type_str);
-    j["power_source"] = d.power_source;
-    j["power_source_str"] = field_text(d.power_source_str);
-    j["power_priority"] = d.power_priority;
-    j["power_priority_str"] = field_text(d.power_priority_str);
-    j["power_value"] = d.power_value;
+    L2G_PUT_FIELDS(j, d, coord_valid, coord_str, civic_valid, civic_str, elin_valid, elin_str, ext_power_valid,
+                   power_type, power_type_str, power_source, power_source_str, power_priority, power_priority_str,
+                   power_value);
     return j;
 }
 
 Json table_counters_json(const lldp_statistic_t& s)
 {
     Json j;
-    j["rem_tables_inserts"] = s.rem_tables_inserts;
-    j["rem_tables_deletes"] = s.rem_tables_deletes;
-    j["rem_tables_drops"] = s.rem_tables_drops;
-    j["rem_tables_ageouts"] = s.rem_tables_ageouts;
+    L2G_PUT_FIELDS(j, s, rem_tables_inserts, rem_tables_deletes, rem_tables_drops, rem_tables_ageouts);
     return j;
 }
 
 Json port_counters_json(const lldp_port_statistic_t& s)
 {
     Json j;
-    j["tx_frames_total"] = s.tx_frames_total;
-    j["rx_frames_total"] = s.rx_frames_total;
-    j["rx_frames_discarded"] = s.rx_frames_discarded;
-    j["rx_frames_errors"] = s.rx_frames_errors;
-    j["rx_tlvs_discarded"] = s.rx_tlvs_discarded;
-    j["rx_tlvs_unrecognized"] = s.rx_tlvs_unrecognized;
-    j["rx_ageouts"] = s.rx_ageouts;
+    L2G_PUT_FIELDS(j, s, tx_frames_total, rx_frames_total, rx_frames_discarded, rx_frames_errors, rx_tlvs_discarded,
+                   rx_tlvs_unrecognized, rx_ageouts);
     return j;
 }
 
@@ -191,38 +167,24 @@ Json location_json(const lldp_med_location_t& l)
 Json policy_json(const lldp_med_policy_t& p)
 {
     Json j;
-    j["valid"] = p.valid;
-    j["app_type"] = p.app_type;
+    L2G_PUT_FIELDS(j, p, valid, app_type);
     const char* app = cmdlang::app_name(p.app_type);
     j["app_type_str"] = app ? app : "";
-    j["vlan_id"] = p.vlan_id;
-    j["tagged"] = p.tagged;
-    j["priority"] = p.priority;
-    j["dscp"] = p.dscp;
+    L2G_PUT_FIELDS(j, p, vlan_id, tagged, priority, dscp);
     return j;
 }
 
 Json tlv_sel_json(const lldp_tlv_sel_t& s)
 {
     Json j;
-    j["port_desc"] = s.port_desc;
-    j["sys_name"] = s.sys_name;
-    j["sys_desc"] = s.sys_desc;
-    j["sys_capa"] = s.sys_capa;
-    j["mac_phy"] = s.mac_phy;
-    j["link_agg"] = s.link_agg;
-    j["max_frame_size"] = s.max_frame_size;
-    j["mgmt_addr"] = s.mgmt_addr;
+    L2G_PUT_FIELDS(j, s, port_desc, sys_name, sys_desc, sys_capa, mac_phy, link_agg, max_frame_size, mgmt_addr);
     return j;
 }
 
 Json med_tlv_sel_json(const lldp_med_tlv_sel_t& s)
 {
     Json j;
-    j["network_policy"] = s.network_policy;
-    j["location"] = s.location;
-    j["ext_power"] = s.ext_power;
-    j["inventory"] = s.inventory;
+    L2G_PUT_FIELDS(j, s, network_policy, location, ext_power, inventory);
     return j;
 }
 
@@ -240,45 +202,21 @@ Json port_entry_json(const lldp_port_entry_t& e)
     Json j;
     const uint32_t mode = e.tx_enable == 1 ? (e.rx_enable == 1 ? 3 : 2) : (e.rx_enable == 1 ? 1 : 4);
     j["mode"] = cmdlang::mode_name(mode);
-    j["tx_enable"] = e.tx_enable;
-    j["rx_enable"] = e.rx_enable;
-    j["med_enable"] = e.med_enable;
-    j["med_neighbor"] = e.med_neighbor;
-    j["voice_neighbor"] = e.voice_neighbor;
-    j["tlv_sel"] = tlv_sel_json(e.tlv_sel);
-    j["tlv_pvid_enable"] = e.tlv_pvid_enable;
+    L2G_PUT_FIELDS(j, e, tx_enable, rx_enable, med_enable, med_neighbor, voice_neighbor, tlv_sel,
+                   tlv_pvid_enable);
     j["tlv_vlan_mask"] = vlan_mask_text(e.tlv_vlan_mask);
-    j["med_tlv_sel"] = med_tlv_sel_json(e.med_tlv_sel);
-    j["med_policy_bind"] = e.med_policy_bind;
-    j["med_location"] = location_json(e.med_location);
-    j["tx_timer"] = e.tx_timer;
-    j["link_status"] = e.link_status;
-    j["reinit_timer"] = e.reinit_timer;
-    j["tx_delay_timer"] = e.tx_delay_timer;
-    j["fast_start_count"] = e.fast_start_count;
+    L2G_PUT_FIELDS(j, e, med_tlv_sel, med_policy_bind, med_location, tx_timer, link_status, reinit_timer,
+                   tx_delay_timer, fast_start_count);
     return j;
 }
 
 Json overload_json(const lldp_tlv_overload_t& o)
 {
     Json j;
-    auto group = [&](const char* name, int32_t size, uint8_t over) {
-        j[std::string(name) + "_size"] = size;
-        j[std::string(name) + "_over"] = over;
-    };
-    group("mandatory", o.mandatory_size, o.mandatory_over);
-    group("med_capa", o.med_capa_size, o.med_capa_over);
-    group("med_location", o.med_location_size, o.med_location_over);
-    group("med_policy", o.med_policy_size, o.med_policy_over);
-    group("med_ext_power", o.med_ext_power_size, o.med_ext_power_over);
-    group("dot3", o.dot3_size, o.dot3_over);
-    group("basic", o.basic_size, o.basic_over);
-    group("med_inventory", o.med_inventory_size, o.med_inventory_over);
-    group("dot1", o.dot1_size, o.dot1_over);
-    j["over"] = o.over;
-    j["limit"] = o.limit;
-    j["total"] = o.total;
-    j["remain"] = o.remain;
+    L2G_PUT_FIELDS(j, o, mandatory_size, mandatory_over, med_capa_size, med_capa_over, med_location_size,
+                   med_location_over, med_policy_size, med_policy_over, med_ext_power_size, med_ext_power_over,
+                   dot3_size, dot3_over, basic_size, basic_over, med_inventory_size, med_inventory_over, dot1_size,
+                   dot1_over, over, limit, total, remain);
     return j;
 }
 
