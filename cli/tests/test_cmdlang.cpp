@@ -11,8 +11,10 @@
 
 #include "cli/civic.h"
 #include "cli/cmdlang.h"
+#include "cli/tests/expected_requests.h"
 
 using namespace l2g::cmdlang;
+using l2g::cli_test::ExpectedRequest;
 
 namespace {
 
@@ -27,30 +29,10 @@ PortTable make_ports()
     return PortTable(names);
 }
 
-std::vector<uint8_t> hex(const std::string& h)
-{
-    std::vector<uint8_t> o;
-    std::string d;
-    for (char c : h)
-        if (c != ' ')
-            d += c;
-    for (size_t k = 0; k + 1 < d.size(); k += 2)
-        o.push_back(static_cast<uint8_t>(std::stoul(d.substr(k, 2), nullptr, 16)));
-    return o;
-}
-
-struct Octets {
-    uint32_t off;
-    const char* hex;   // the octets from off; every octet not named is zero
-};
-struct Expected {
-    uint32_t code;
-    std::vector<Octets> set;
-};
 struct LineCase {
     const char* name;
     const char* line;
-    std::vector<Expected> requests;
+    std::vector<ExpectedRequest> requests;
 };
 
 // Numbers are in host byte order; the test machine is little-endian, as is every target.
@@ -134,30 +116,23 @@ const LineCase kLines[] = {
     {"blank", "   ", {}},
 };
 
-class LineTest : public ::testing::TestWithParam<LineCase> {
+// The case's line, parsed on the ports above.
+template <class Case>
+class ParseTest : public ::testing::TestWithParam<Case> {
 protected:
+    bool parse() { return parse_line(this->GetParam().line, ports_, r_, e_); }
+
     PortTable ports_ = make_ports();
+    ParseResult r_;
+    ParseError e_;
 };
+
+class LineTest : public ParseTest<LineCase> {};
 
 TEST_P(LineTest, ParsesToRequests)
 {
-    const LineCase& c = GetParam();
-    ParseResult r;
-    ParseError e;
-    ASSERT_TRUE(parse_line(c.line, ports_, r, e)) << e.message;
-    ASSERT_EQ(r.requests.size(), c.requests.size());
-    for (size_t k = 0; k < c.requests.size(); ++k) {
-        const Expected& x = c.requests[k];
-        Block want{};
-        for (const auto& o : x.set) {
-            auto v = hex(o.hex);
-            ASSERT_LE(o.off + v.size(), want.size());
-            std::memcpy(want.data() + o.off, v.data(), v.size());
-        }
-        EXPECT_EQ(r.requests[k].code, x.code) << "request " << k;
-        for (size_t q = 0; q < want.size(); ++q)
-            ASSERT_EQ(r.requests[k].block[q], want[q]) << "request " << k << " octet " << q;
-    }
+    ASSERT_TRUE(parse()) << e_.message;
+    l2g::cli_test::expect_requests(r_.requests, GetParam().requests);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LineTest, ::testing::ValuesIn(kLines),
@@ -178,14 +153,11 @@ class RoundTripTest : public LineTest {};
 
 TEST_P(RoundTripTest, FormatsBackToTheSameRequests)
 {
-    const LineCase& c = GetParam();
-    ParseResult r;
-    ParseError e;
-    ASSERT_TRUE(parse_line(c.line, ports_, r, e)) << e.message;
-    for (const auto& q : r.requests) {
+    ASSERT_TRUE(parse()) << e_.message;
+    for (const auto& q : r_.requests) {
         const std::string line = format_request(q, ports_);
         ParseResult back;
-        ASSERT_TRUE(parse_line(line, ports_, back, e)) << line << ": " << e.message;
+        ASSERT_TRUE(parse_line(line, ports_, back, e_)) << line << ": " << e_.message;
         ASSERT_EQ(back.requests.size(), 1u) << line;
         EXPECT_EQ(back.requests[0].code, q.code) << line;
         EXPECT_EQ(back.requests[0].block, q.block) << line;
@@ -276,24 +248,19 @@ const BadCase kBad[] = {
     {"unclosed_quote", "configure med inventory model \"Big Box", "", "quote is not closed", ""},
 };
 
-class BadLineTest : public ::testing::TestWithParam<BadCase> {
-protected:
-    PortTable ports_ = make_ports();
-};
+class BadLineTest : public ParseTest<BadCase> {};
 
 TEST_P(BadLineTest, IsRefusedNamingTheWord)
 {
     const BadCase& c = GetParam();
-    ParseResult r;
-    ParseError e;
-    ASSERT_FALSE(parse_line(c.line, ports_, r, e));
-    EXPECT_TRUE(r.requests.empty());
-    EXPECT_EQ(e.word, c.word);
-    EXPECT_NE(e.message.find(c.message), std::string::npos) << e.message;
+    ASSERT_FALSE(parse());
+    EXPECT_TRUE(r_.requests.empty());
+    EXPECT_EQ(e_.word, c.word);
+    EXPECT_NE(e_.message.find(c.message), std::string::npos) << e_.message;
     if (*c.word) {
-        EXPECT_NE(e.message.find(std::string("\"") + c.word + "\""), std::string::npos) << e.message;
+        EXPECT_NE(e_.message.find(std::string("\"") + c.word + "\""), std::string::npos) << e_.message;
     }
-    EXPECT_NE(e.usage.find(c.usage), std::string::npos) << e.usage;
+    EXPECT_NE(e_.usage.find(c.usage), std::string::npos) << e_.usage;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, BadLineTest, ::testing::ValuesIn(kBad),
@@ -391,17 +358,26 @@ TEST(Help, AnywhereOnTheLineGivesTheCommandsHelp)
     EXPECT_NE(help_text({"show", "neighbors"}).find("--detail"), std::string::npos);
 }
 
-// The man page and the built-in help name every word of the language.
-TEST(Help, ManPageAndHelpNameEveryKeyword)
+// The man page's source, "" when it is not found. groff writes a hyphen as "\-" where it may not
+// break; those are plain hyphens here.
+std::string man_page()
 {
     std::ifstream in(L2G_CLI_SOURCE_DIR "/man/l2g-lldpctl.8");
-    ASSERT_TRUE(in) << "man page not found";
+    if (!in)
+        return "";
     std::stringstream ss;
     ss << in.rdbuf();
     std::string man = ss.str();
-    // groff writes a hyphen as "\-" where it may not break.
     for (size_t k; (k = man.find("\\-")) != std::string::npos;)
         man.erase(k, 1);
+    return man;
+}
+
+// The man page and the built-in help name every word of the language.
+TEST(Help, ManPageAndHelpNameEveryKeyword)
+{
+    const std::string man = man_page();
+    ASSERT_FALSE(man.empty()) << "man page not found";
     const char* keywords[] = {
         "tx-interval", "hold-multiplier", "reinit-delay", "tx-delay", "disable-action", "flood-untagged",
         "mode", "tlvs", "pvid-tlv", "vlan-names", "med-tlvs", "med-policies", "location", "coordinate", "civic",
@@ -428,13 +404,8 @@ TEST(Help, ManPageAndHelpNameEveryKeyword)
 // Every name get takes is in its help and in the man page, and names one read code once.
 TEST(Help, ManPageAndHelpNameEveryReadCommand)
 {
-    std::ifstream in(L2G_CLI_SOURCE_DIR "/man/l2g-lldpctl.8");
-    ASSERT_TRUE(in) << "man page not found";
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string man = ss.str();
-    for (size_t k; (k = man.find("\\-")) != std::string::npos;)
-        man.erase(k, 1);
+    const std::string man = man_page();
+    ASSERT_FALSE(man.empty()) << "man page not found";
     const std::string help = help_text({"get"});
     ASSERT_NE(help.find("usage: get NAME"), std::string::npos) << help;
     EXPECT_NE(overview().find("get NAME"), std::string::npos);

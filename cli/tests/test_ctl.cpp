@@ -13,6 +13,7 @@
 
 #include "cli/cmdlang.h"
 #include "cli/ctl.h"
+#include "cli/tests/expected_requests.h"
 #include "proto/lldp/lldp_config.h"
 #include "proto/lldp/lldp_db.h"
 #include "proto/lldp/lldp_state.h"
@@ -779,30 +780,10 @@ TEST_F(RecordFormTest, MedNeighborInEveryForm)
 // ---------------------------------------------------------------------------------------------
 // get: every read command by name, the requests exactly as sent, the replies in every form
 // ---------------------------------------------------------------------------------------------
-std::vector<uint8_t> hex_octets(const std::string& h)
-{
-    std::vector<uint8_t> o;
-    std::string d;
-    for (char c : h)
-        if (c != ' ')
-            d += c;
-    for (size_t k = 0; k + 1 < d.size(); k += 2)
-        o.push_back(static_cast<uint8_t>(std::stoul(d.substr(k, 2), nullptr, 16)));
-    return o;
-}
-
-struct SentOctets {
-    uint32_t off;
-    const char* hex;   // the octets from off; every octet not named is zero
-};
-struct SentRequest {
-    uint32_t code;
-    std::vector<SentOctets> set;
-};
 struct GetSendCase {
     const char* name;
     const char* line;
-    std::vector<SentRequest> sent;
+    std::vector<cli_test::ExpectedRequest> sent;
 };
 
 // The canned switch has ports ge1 (0), ge2 (1) and seven called "x"; only port 0 is not a trunk.
@@ -844,19 +825,7 @@ TEST_P(GetSendTest, SendsExactlyTheseRequests)
 {
     const GetSendCase& c = GetParam();
     show(c.line, Format::kJson);
-    const auto sent = t_.sent_after_ports();
-    ASSERT_EQ(sent.size(), c.sent.size());
-    for (size_t k = 0; k < sent.size(); ++k) {
-        Block want{};
-        for (const auto& o : c.sent[k].set) {
-            const auto v = hex_octets(o.hex);
-            ASSERT_LE(o.off + v.size(), want.size());
-            std::memcpy(want.data() + o.off, v.data(), v.size());
-        }
-        EXPECT_EQ(sent[k].code, c.sent[k].code) << "request " << k;
-        for (size_t q = 0; q < want.size(); ++q)
-            ASSERT_EQ(sent[k].block[q], want[q]) << "request " << k << " octet " << q;
-    }
+    cli_test::expect_requests(t_.sent_after_ports(), c.sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, GetSendTest, ::testing::ValuesIn(kGetSends),
