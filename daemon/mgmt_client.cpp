@@ -10,9 +10,6 @@
 
 namespace l2g::mgmt {
 
-namespace {
-
-// Writes all of buf; false on any error (the peer going away included).
 bool write_all(int fd, const void* buf, size_t len)
 {
     auto* p = static_cast<const uint8_t*>(buf);
@@ -27,6 +24,8 @@ bool write_all(int fd, const void* buf, size_t len)
     }
     return true;
 }
+
+namespace {
 
 // Reads exactly len octets, waiting at most timeout_ms for each piece. Returns 1 on success,
 // 0 when the peer closed first, -1 on error or timeout (errno set).

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "daemon/mgmt_client.h"
 #include "ski/ski_lldp.h"
 
 namespace l2g {
@@ -41,21 +42,6 @@ const char* command_name(uint32_t code)
 }
 
 namespace {
-
-bool write_all(int fd, const void* buf, size_t len)
-{
-    auto* p = static_cast<const uint8_t*>(buf);
-    while (len > 0) {
-        ssize_t n = ::send(fd, p, len, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 bool reply(int fd, Kind kind, Status status, const void* payload, uint32_t length)
 {
