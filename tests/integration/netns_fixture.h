@@ -350,4 +350,14 @@ inline std::string mac_of(const Netns& ns, const std::string& ifname)
     return out;
 }
 
+// What the built-in configuration does for port 0, with a 2-second interval (time to live 8 s)
+// so that a frame lost while the other end starts is sent again soon.
+constexpr const char* kFastStartup =
+    "raw 0x5002 --u8 0=3 --u32 4=0\n"
+    "raw 0x5008 --u32 0=0 --hex 4=0101010101010101\n"
+    "raw 0x5009 --u32 0=0 --u32 4=1\n"
+    "raw 0x5004 --u32 0=2\n"
+    "raw 0x5001 --u32 0=1\n";
+constexpr uint16_t kFastTtl = 8;
+
 }  // namespace l2gtest

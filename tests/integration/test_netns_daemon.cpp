@@ -30,16 +30,6 @@ Block u32_block(uint32_t off, uint32_t v, Block b = {})
     return b;
 }
 
-// What the built-in configuration does for one port, with a 2-second interval (time to live 8 s)
-// so that a frame lost while the other daemon starts is sent again soon.
-constexpr const char* kFastStartup =
-    "raw 0x5002 --u8 0=3 --u32 4=0\n"
-    "raw 0x5008 --u32 0=0 --hex 4=0101010101010101\n"
-    "raw 0x5009 --u32 0=0 --u32 4=1\n"
-    "raw 0x5004 --u32 0=2\n"
-    "raw 0x5001 --u32 0=1\n";
-constexpr uint16_t kFastTtl = 8;
-
 // Two switches joined through a bridge in a third namespace, so that one end's link can go down
 // while the other end's stays up (a veth peer would lose its carrier too). The bridge passes
 // LLDPDUs (group forward mask bit 14).

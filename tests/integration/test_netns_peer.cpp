@@ -19,13 +19,6 @@ std::string lower(std::string s)
 
 bool have(const char* tool) { return sh(std::string("command -v ") + tool) == 0; }
 
-constexpr const char* kFastStartup =
-    "raw 0x5002 --u8 0=3 --u32 4=0\n"
-    "raw 0x5008 --u32 0=0 --hex 4=0101010101010101\n"
-    "raw 0x5009 --u32 0=0 --u32 4=1\n"
-    "raw 0x5004 --u32 0=2\n"
-    "raw 0x5001 --u32 0=1\n";
-
 // lldpcli's JSON holds an object where there is one entry and an array where there are several.
 const json* first(const json& j)
 {
