@@ -14,6 +14,7 @@
 #include "cli/cmdlang.h"
 #include "cli/ctl.h"
 #include "cli/tests/expected_requests.h"
+#include "cli/tests/mux_transport.h"
 #include "proto/lldp/lldp_config.h"
 #include "proto/lldp/lldp_db.h"
 #include "proto/lldp/lldp_state.h"
@@ -27,38 +28,7 @@ using ctl::Format;
 
 namespace {
 
-// The multiplexer in this process, keeping a record of applied writes as the daemon does.
-class MuxTransport final : public ctl::Transport {
-public:
-    bool command(uint32_t code, const Block& in, int32_t& result, Block& out) override
-    {
-        ++calls;
-        if (down) {
-            return false;
-        }
-        ski_lldp_param_t p{};
-        std::memcpy(p.octets, in.data(), in.size());
-        result = ski_lldp_cmd_mux(code, &p);
-        if (code >= SKI_LLDP_ENABLE_GET)
-            std::memcpy(out.data(), p.octets, out.size());
-        if (code < SKI_LLDP_ENABLE_GET && result == 0)
-            record.push_back({code, in});
-        return true;
-    }
-    bool config_record(std::vector<ctl::Request>& out) override
-    {
-        if (down || !have_record)
-            return false;
-        out = record;
-        return true;
-    }
-    std::string error() const override { return "cannot connect to /run/test.sock: Connection refused"; }
-
-    bool down = false;
-    bool have_record = true;
-    uint32_t calls = 0;
-    std::vector<ctl::Request> record;
-};
+using cli_test::MuxTransport;
 
 class CtlTest : public SimFixture {
 protected:

@@ -1,0 +1,48 @@
+// The multiplexer in this process behind the CLI's transport, keeping a record of applied writes
+// as the daemon does. The CLI tests run their command lines through it against the agent on the
+// simulated switch.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/transport.h"
+#include "ski/ski_lldp.h"
+
+namespace l2g::cli_test {
+
+class MuxTransport final : public ctl::Transport {
+public:
+    bool command(uint32_t code, const ctl::Block& in, int32_t& result, ctl::Block& out) override
+    {
+        ++calls;
+        if (down) {
+            return false;
+        }
+        ski_lldp_param_t p{};
+        std::memcpy(p.octets, in.data(), in.size());
+        result = ski_lldp_cmd_mux(code, &p);
+        if (code >= SKI_LLDP_ENABLE_GET)
+            std::memcpy(out.data(), p.octets, out.size());
+        if (code < SKI_LLDP_ENABLE_GET && result == 0)
+            record.push_back({code, in});
+        return true;
+    }
+    bool config_record(std::vector<ctl::Request>& out) override
+    {
+        if (down || !have_record)
+            return false;
+        out = record;
+        return true;
+    }
+    std::string error() const override { return "cannot connect to /run/test.sock: Connection refused"; }
+
+    bool down = false;
+    bool have_record = true;
+    uint32_t calls = 0;
+    std::vector<ctl::Request> record;
+};
+
+}  // namespace l2g::cli_test
