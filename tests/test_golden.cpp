@@ -2,7 +2,8 @@
 // family, LLDP-MED with bound policies, a location of each format, inventory and proprietary
 // strings, VLAN names, a trunk, a PoE port) with neighbors (a cable between two of its ports, an
 // LLDP-MED endpoint, a plain host), the test records
-//   frames.txt  every frame sent, shutdown LLDPDU included, as hex;
+//   frames.txt  every frame sent as hex, the shutdown LLDPDUs of one port and of the agent
+//               going off included;
 //   blocks.txt  the whole 3844-octet block of every read command of the multiplexer (several
 //               ports, with and without a neighbor; several slots and indexes) and its result;
 //   log.txt     the debug lines, system-log entries and console text of the run;
@@ -134,17 +135,6 @@ TEST_F(Golden, FramesBlocksAndLogOfAFixedConfiguration)
     ASSERT_EQ(sim_.command(off.code, &off.p), 0);
     ASSERT_TRUE(sim_.advance_seconds(2));
 
-    std::string frames;
-    int n = 0;
-    for (const auto& f : sim_.sent()) {
-        std::string ports;
-        for (uint32_t p : f.ports)
-            ports += " " + std::to_string(p);
-        frames += "## frame " + std::to_string(n++) + " ports" + ports + " vid " + std::to_string(f.vid) + " flags " +
-                  std::to_string(f.flags) + " result " + std::to_string(f.result) + " length " +
-                  std::to_string(f.octets.size()) + "\n" + golden_hex(f.octets.data(), f.octets.size());
-    }
-
     // Every read command: agent-wide once, per port on ports with and without a neighbor, per
     // slot on the slots with and without a policy, per neighbor index 0 and 1.
     const uint32_t ports[] = {kGoldenCableA, kGoldenCableB, kGoldenPoe, kGoldenTrunk, kGoldenQuiet, 9};
@@ -178,6 +168,23 @@ TEST_F(Golden, FramesBlocksAndLogOfAFixedConfiguration)
             blocks += "## " + std::string(c.name) + " " + what + " result " + std::to_string(result) + "\n" +
                       golden_hex(r.p.octets, SKI_LLDP_PARAM_SIZE);
         }
+    }
+
+    // The agent goes off: every transmitting port sends a shutdown LLDPDU. LLDP frames are
+    // filtered first: flooded, the shutdown from the cable would circle between its two ends.
+    for (auto r : {cmd(SKI_LLDP_DISABLE_ACTION_SET).put(0, uint32_t(0)), cmd(SKI_LLDP_ENABLE_SET).put(0, uint32_t(0))})
+        ASSERT_EQ(sim_.command(r.code, &r.p), 0);
+    ASSERT_TRUE(sim_.advance_seconds(2));
+
+    std::string frames;
+    int n = 0;
+    for (const auto& f : sim_.sent()) {
+        std::string ports;
+        for (uint32_t p : f.ports)
+            ports += " " + std::to_string(p);
+        frames += "## frame " + std::to_string(n++) + " ports" + ports + " vid " + std::to_string(f.vid) + " flags " +
+                  std::to_string(f.flags) + " result " + std::to_string(f.result) + " length " +
+                  std::to_string(f.octets.size()) + "\n" + golden_hex(f.octets.data(), f.octets.size());
     }
 
     const std::regex src_line(R"((\.(cpp|h),)[0-9]+\))");
