@@ -9,7 +9,7 @@
 #include <map>
 #include <thread>
 
-#include "cli/civic.h"
+#include "cmdlang/civic.h"
 #include "cli/status.h"
 #include "proto/lldp/lldp_config.h"
 

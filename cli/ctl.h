@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cmdlang.h"
+#include "cmdlang/cmdlang.h"
 #include "cli/render.h"
 #include "cli/transport.h"
 

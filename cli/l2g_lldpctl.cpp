@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/cmdlang.h"
+#include "cmdlang/cmdlang.h"
 #include "cli/ctl.h"
-#include "daemon/mgmt_proto.h"
+#include "mgmt/mgmt_proto.h"
 
 namespace {
 

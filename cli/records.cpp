@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/civic.h"
-#include "cli/cmdlang.h"
+#include "cmdlang/civic.h"
+#include "cmdlang/cmdlang.h"
 
 // L2G_EACH(m, s, a, b, c) is m(s, a) m(s, b) m(s, c): a list of names, one macro each. Every
 // L2G_RESCAN1 takes the list at least one name further, so a list has room for 64 names or more; a

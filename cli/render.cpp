@@ -1,6 +1,6 @@
 #include "cli/render.h"
 
-#include "cli/cmdlang.h"
+#include "cmdlang/cmdlang.h"
 
 #include <cstdio>
 

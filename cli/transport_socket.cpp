@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "daemon/mgmt_client.h"
+#include "mgmt/mgmt_client.h"
 
 namespace l2g::ctl {
 

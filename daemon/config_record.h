@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "daemon/mgmt_client.h"
+#include "mgmt/mgmt_client.h"
 
 namespace l2g {
 

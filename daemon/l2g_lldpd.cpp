@@ -148,7 +148,7 @@ int main(int argc, char** argv)
     l2g::LinuxPlatformConfig pcfg;
     if (!opt.platform_file.empty() && !l2g::load_platform_file(opt.platform_file, pcfg, err))
         return fail(err);
-    l2g::AccessPolicy policy;
+    l2g::mgmt::AccessPolicy policy;
     if (!resolve_group(opt.admin_group, kDefaultAdminGroup, policy.admin_gid, err) ||
         !resolve_group(opt.read_group, kDefaultReadGroup, policy.read_gid, err))
         return fail(err);

@@ -9,31 +9,17 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include "daemon/mgmt_client.h"
+#include "mgmt/mgmt_check.h"
+#include "mgmt/mgmt_io.h"
 #include "ski/ski_lldp.h"
 
 namespace l2g {
 
 using namespace mgmt;
-
-Access access_for(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const AccessPolicy& policy)
-{
-    if (uid == 0)
-        return Access::kWrite;
-    auto member = [&](std::optional<gid_t> g) {
-        return g && (gid == *g || std::find(groups.begin(), groups.end(), *g) != groups.end());
-    };
-    if (member(policy.admin_gid))
-        return Access::kWrite;
-    if (member(policy.read_gid))
-        return Access::kRead;
-    return Access::kNone;
-}
 
 const char* command_name(uint32_t code)
 {
@@ -47,15 +33,6 @@ bool reply(int fd, Kind kind, Status status, const void* payload, uint32_t lengt
 {
     ReplyHeader h{kMagic, kVersion, static_cast<uint16_t>(kind), static_cast<int32_t>(status), length};
     return write_all(fd, &h, sizeof h) && (length == 0 || write_all(fd, payload, length));
-}
-
-const char* access_text(Access a)
-{
-    switch (a) {
-    case Access::kWrite: return "write";
-    case Access::kRead: return "read";
-    default: return "none";
-    }
 }
 
 }  // namespace
@@ -281,23 +258,22 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
     };
     if (r < 0)
         return refuse_malformed("short header", 0);
-    if (h.magic != kMagic || h.version != kVersion)
-        return refuse_malformed("bad magic or version", h.kind);
-    if (h.length > kMaxRequestPayload)
-        return refuse_malformed("oversized", h.kind);
+    if (const char* why = header_fault(h))
+        return refuse_malformed(why, h.kind);
 
     auto payload = std::make_unique<uint8_t[]>(kMaxRequestPayload);
     if (h.length > 0 && read_exact(fd, payload.get(), h.length, kPartTimeoutMs) != 1)
         return refuse_malformed("short payload", h.kind);
 
+    if (const char* why = request_fault(h))
+        return refuse_malformed(why, h.kind);
+
     switch (static_cast<Kind>(h.kind)) {
     case Kind::kCommand: {
-        if (h.length != sizeof(CommandRequest))
-            return refuse_malformed("command of wrong length", h.kind);
         CommandRequest req;
         std::memcpy(&req, payload.get(), sizeof req);
         bool write = !is_read_code(req.code);
-        if (write && peer.access != Access::kWrite) {
+        if (!command_allowed(req.code, peer.access)) {
             syslog(LOG_WARNING, "audit: refused uid=%u pid=%d command %s (0x%04X): %s access only",
                    static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), command_name(req.code), req.code,
                    access_text(peer.access));
@@ -324,8 +300,6 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
         return reply(fd, Kind::kCommand, Status::kOk, &rep, sizeof rep);
     }
     case Kind::kConfigRecord: {
-        if (h.length != 0)
-            return refuse_malformed("config record request with a payload", h.kind);
         auto entries = record_.snapshot();
         std::vector<uint8_t> out(sizeof(ConfigRecordHead) + entries.size() * sizeof(ConfigEntry));
         ConfigRecordHead head{static_cast<uint32_t>(entries.size())};
@@ -339,8 +313,6 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
         return reply(fd, Kind::kConfigRecord, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
     }
     case Kind::kPoeRequests: {
-        if (h.length != 0)
-            return refuse_malformed("power request list request with a payload", h.kind);
         auto list = hooks_.poe_requests ? hooks_.poe_requests() : std::vector<PoeRequest>{};
         std::vector<uint8_t> out(sizeof(PoeRequestsHead) + list.size() * sizeof(PoeRequest));
         PoeRequestsHead head{static_cast<uint32_t>(list.size())};
@@ -349,9 +321,8 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
             std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(PoeRequest));
         return reply(fd, Kind::kPoeRequests, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
     }
-    default:
-        return refuse_malformed("unknown request kind", h.kind);
     }
+    return refuse_malformed("unknown request kind", h.kind);
 }
 
 }  // namespace l2g

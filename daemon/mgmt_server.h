@@ -14,19 +14,10 @@
 #include <vector>
 
 #include "daemon/config_record.h"
-#include "daemon/mgmt_proto.h"
+#include "mgmt/mgmt_check.h"
+#include "mgmt/mgmt_proto.h"
 
 namespace l2g {
-
-enum class Access { kNone, kRead, kWrite };
-
-struct AccessPolicy {
-    std::optional<gid_t> admin_gid;   // read and write
-    std::optional<gid_t> read_gid;    // read only
-};
-
-// Root may do everything; the admin group reads and writes; the read group reads.
-Access access_for(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const AccessPolicy& policy);
 
 // The name of a command code for logs ("SKI_LLDP_PORT_SET"), or "unknown".
 const char* command_name(uint32_t code);
@@ -40,7 +31,7 @@ public:
         std::function<std::vector<mgmt::PoeRequest>()> poe_requests;
     };
 
-    MgmtServer(std::string path, AccessPolicy policy, Hooks hooks, ConfigRecord& record);
+    MgmtServer(std::string path, mgmt::AccessPolicy policy, Hooks hooks, ConfigRecord& record);
     ~MgmtServer();
     MgmtServer(const MgmtServer&) = delete;
     MgmtServer& operator=(const MgmtServer&) = delete;
@@ -60,7 +51,7 @@ private:
         gid_t gid = 0;
         pid_t pid = 0;
         std::vector<gid_t> groups;
-        Access access = Access::kNone;
+        mgmt::Access access = mgmt::Access::kNone;
     };
     void accept_loop();
     void serve(int fd);
@@ -68,7 +59,7 @@ private:
     int read_exact(int fd, void* buf, size_t len, int first_timeout_ms);
 
     std::string path_;
-    AccessPolicy policy_;
+    mgmt::AccessPolicy policy_;
     Hooks hooks_;
     ConfigRecord& record_;
     int listen_fd_ = -1;

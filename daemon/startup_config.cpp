@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "cli/cmdlang.h"
+#include "cmdlang/cmdlang.h"
 
 namespace l2g {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/mgmt_client.h"
+#include "mgmt/mgmt_client.h"
 
 namespace l2g {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/cmdlang.h"
+#include "cmdlang/cmdlang.h"
 #include "cli/ctl.h"
-#include "cli/tests/expected_requests.h"
 #include "cli/tests/mux_transport.h"
+#include "support/expected_requests.h"
 #include "proto/lldp/lldp_config.h"
 #include "proto/lldp/lldp_db.h"
 #include "proto/lldp/lldp_state.h"

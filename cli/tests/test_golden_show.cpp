@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cmdlang.h"
+#include "cmdlang/cmdlang.h"
 #include "cli/ctl.h"
 #include "cli/tests/mux_transport.h"
 #include "support/golden.h"

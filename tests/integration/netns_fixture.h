@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/mgmt_client.h"
+#include "mgmt/mgmt_client.h"
 #include "proto/lldp/lldp_view.h"
 #include "ski/ski_lldp.h"
 

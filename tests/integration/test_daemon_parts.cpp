@@ -13,7 +13,7 @@
 #include <string>
 
 #include "daemon/config_record.h"
-#include "daemon/mgmt_client.h"
+#include "mgmt/mgmt_client.h"
 #include "daemon/mgmt_server.h"
 #include "daemon/platform_file.h"
 #include "daemon/startup_config.h"
@@ -255,37 +255,6 @@ TEST(ConfigRecord, ReadCodesAreNotRecorded)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Access rules
-// ---------------------------------------------------------------------------------------------
-struct AccessCase {
-    const char* name;
-    uid_t uid;
-    gid_t gid;
-    std::vector<gid_t> groups;
-    AccessPolicy policy;
-    Access want;
-    friend void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.name; }
-};
-const AccessCase kAccess[] = {
-    {"root_without_groups", 0, 0, {}, {}, Access::kWrite},
-    {"user_without_groups", 1000, 1000, {}, {}, Access::kNone},
-    {"admin_by_supplementary", 1000, 1000, {5, 50}, {50, 60}, Access::kWrite},
-    {"admin_by_primary", 1000, 50, {}, {50, 60}, Access::kWrite},
-    {"reader", 1000, 1000, {60}, {50, 60}, Access::kRead},
-    {"reader_and_admin", 1000, 1000, {60, 50}, {50, 60}, Access::kWrite},
-    {"other_group", 1000, 1000, {61}, {50, 60}, Access::kNone},
-    {"no_admin_group_configured", 1000, 0, {0}, {std::nullopt, 60}, Access::kNone},
-};
-class AccessRules : public ::testing::TestWithParam<AccessCase> {};
-TEST_P(AccessRules, Decide)
-{
-    const auto& c = GetParam();
-    EXPECT_EQ(access_for(c.uid, c.gid, c.groups, c.policy), c.want);
-}
-INSTANTIATE_TEST_SUITE_P(Cases, AccessRules, ::testing::ValuesIn(kAccess),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// ---------------------------------------------------------------------------------------------
 // The protocol over a real socket, against a server whose command hook echoes
 // ---------------------------------------------------------------------------------------------
 class ServerTest : public ::testing::Test {
@@ -303,7 +272,7 @@ protected:
             return static_cast<int32_t>(code == 0x5002 ? 29 : 0);
         };
         // The test's own user gets write access: root, or its own group as the admin group.
-        AccessPolicy policy;
+        mgmt::AccessPolicy policy;
         policy.admin_gid = getgid();
         server_ = std::make_unique<MgmtServer>(path_, policy, hooks, record_);
         std::string err;

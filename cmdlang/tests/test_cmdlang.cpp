@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/civic.h"
-#include "cli/cmdlang.h"
-#include "cli/tests/expected_requests.h"
+#include "cmdlang/civic.h"
+#include "cmdlang/cmdlang.h"
+#include "support/expected_requests.h"
 
 using namespace l2g::cmdlang;
 using l2g::cli_test::ExpectedRequest;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cmdlang.h"
+#include "cmdlang/cmdlang.h"
 
 namespace l2g::cli_test {
 

@@ -1,8 +1,8 @@
-#include "cli/civic.h"
+#include "cmdlang/civic.h"
 
 #include <cctype>
 
-#include "cli/cmdlang.h"
+#include "cmdlang/cmdlang.h"
 
 namespace l2g::cmdlang {
 

@@ -7,15 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "daemon/mgmt_proto.h"
+#include "mgmt/mgmt_proto.h"
 
 namespace l2g::mgmt {
 
 using Block = std::array<uint8_t, kBlockSize>;
-
-// Writes all of buf to a stream socket; false on any error (the peer going away included).
-// Shared by the client and the daemon's side of the socket.
-bool write_all(int fd, const void* buf, size_t len);
 
 struct CommandResult {
     int32_t result = 0;     // the multiplexer's result

@@ -1,11 +1,11 @@
-#include "cli/cmdlang.h"
+#include "cmdlang/cmdlang.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <set>
 
-#include "cli/civic.h"
+#include "cmdlang/civic.h"
 #include "proto/lldp/lldp_state.h"
 
 namespace l2g::cmdlang {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cmdlang.h"
+#include "cmdlang/cmdlang.h"
 
 using namespace l2g::cmdlang;
 

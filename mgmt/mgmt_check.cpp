@@ -1,0 +1,58 @@
+#include "mgmt/mgmt_check.h"
+
+#include <algorithm>
+
+namespace l2g::mgmt {
+
+Access access_for(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const AccessPolicy& policy)
+{
+    if (uid == 0)
+        return Access::kWrite;
+    auto member = [&](std::optional<gid_t> g) {
+        return g && (gid == *g || std::find(groups.begin(), groups.end(), *g) != groups.end());
+    };
+    if (member(policy.admin_gid))
+        return Access::kWrite;
+    if (member(policy.read_gid))
+        return Access::kRead;
+    return Access::kNone;
+}
+
+const char* access_text(Access a)
+{
+    switch (a) {
+    case Access::kWrite: return "write";
+    case Access::kRead: return "read";
+    default: return "none";
+    }
+}
+
+const char* header_fault(const RequestHeader& h)
+{
+    if (h.magic != kMagic || h.version != kVersion)
+        return "bad magic or version";
+    if (h.length > kMaxRequestPayload)
+        return "oversized";
+    return nullptr;
+}
+
+const char* request_fault(const RequestHeader& h)
+{
+    switch (static_cast<Kind>(h.kind)) {
+    case Kind::kCommand:
+        return h.length != sizeof(CommandRequest) ? "command of wrong length" : nullptr;
+    case Kind::kConfigRecord:
+        return h.length != 0 ? "config record request with a payload" : nullptr;
+    case Kind::kPoeRequests:
+        return h.length != 0 ? "power request list request with a payload" : nullptr;
+    default:
+        return "unknown request kind";
+    }
+}
+
+bool command_allowed(uint32_t code, Access a)
+{
+    return is_read_code(code) ? a != Access::kNone : a == Access::kWrite;
+}
+
+}  // namespace l2g::mgmt
