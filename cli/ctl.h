@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cmdlang/cmdlang.h"
 #include "cli/render.h"
 #include "cli/transport.h"
+#include "cmdlang/cmdlang.h"
 
 namespace l2g::ctl {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cmdlang/cmdlang.h"
 #include "cli/ctl.h"
+#include "cmdlang/cmdlang.h"
 #include "mgmt/mgmt_proto.h"
 
 namespace {

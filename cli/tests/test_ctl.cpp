@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "cmdlang/cmdlang.h"
 #include "cli/ctl.h"
 #include "cli/tests/mux_transport.h"
-#include "support/expected_requests.h"
+#include "cmdlang/cmdlang.h"
 #include "proto/lldp/lldp_config.h"
 #include "proto/lldp/lldp_db.h"
 #include "proto/lldp/lldp_state.h"
 #include "ski/ski_lldp.h"
+#include "support/expected_requests.h"
 #include "support/frame_builder.h"
 #include "support/sim_fixture.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "cmdlang/cmdlang.h"
 #include "cli/ctl.h"
 #include "cli/tests/mux_transport.h"
+#include "cmdlang/cmdlang.h"
 #include "support/golden.h"
 
 using namespace l2g;

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "daemon/config_record.h"
-#include "mgmt/mgmt_client.h"
 #include "daemon/mgmt_server.h"
 #include "daemon/platform_file.h"
 #include "daemon/startup_config.h"
+#include "mgmt/mgmt_client.h"
 #include "platform/linux/linux_ethtool.h"
 #include "ski/ski_lldp.h"
 
