@@ -12,22 +12,11 @@
 
 #include "proto/lldp/lldp_state.h"
 
-// The VLAN set of a port's VLAN Name TLVs: VLAN v is bit (v % 32) of word (v / 32).
-struct lldp_vlan_mask_t {
-    uint32_t word[128];
-};
-static_assert(sizeof(lldp_vlan_mask_t) == 512);
-static_assert(sizeof(lldp_vlan_mask_t) == sizeof(lldp_port_entry_t::tlv_vlan_mask));
+// lldp_vlan_mask_t and the port mode codes LLDP_PORT_MODE_* are in api/lldp_records.h.
 
 constexpr uint32_t LLDP_MED_INVENTORY_SLOTS = 12;  // lldp_med_inventory: indexed by subtype 5..11
 constexpr uint32_t LLDP_NALVO_SLOTS = 8;           // lldp_nalvo_info: indexed by subtype 2..5
 constexpr uint32_t LLDP_STR_MAX = LLDP_STR_LEN - 1;
-
-// Port mode codes of lldp_port_set / lldp_port_get.
-constexpr uint8_t LLDP_PORT_MODE_RX = 1;
-constexpr uint8_t LLDP_PORT_MODE_TX = 2;
-constexpr uint8_t LLDP_PORT_MODE_TXRX = 3;
-constexpr uint8_t LLDP_PORT_MODE_DISABLE = 4;
 
 // ---- setters ---------------------------------------------------------------------------------
 

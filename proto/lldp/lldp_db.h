@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "api/lldp_display.h"
+#include "api/lldp_records.h"
 #include "proto/lldp/lldp_state.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -17,7 +19,6 @@ constexpr uint32_t LLDP_SYS_NAME_MAX = 64;       // system name: 64 + NUL
 constexpr uint32_t LLDP_MGMT_ADDR_NUM = 2;       // management addresses kept per neighbor
 constexpr uint32_t LLDP_MGMT_ADDR_MAX = 16;      // octets of one management address
 constexpr uint32_t LLDP_VLAN_NAME_MAX = 32;      // VLAN name: 32 + NUL
-constexpr uint32_t LLDP_MED_INVENTORY_NUM = 7;   // LLDP-MED inventory subtypes 5 to 11
 constexpr uint32_t LLDP_MED_INVENTORY_MAX = 64;  // inventory string: 64 + NUL
 constexpr uint32_t LLDP_MED_REMOTE_POLICY_NUM = 8;
 
@@ -180,7 +181,7 @@ struct lldp_remote_entry_t {
 static_assert(std::is_trivially_copyable_v<lldp_remote_entry_t>);
 
 // ---------------------------------------------------------------------------------------------
-// Statistics block: crosses to user space whole, so its layout is fixed.
+// Statistics block counters
 // ---------------------------------------------------------------------------------------------
 
 // Per-port counter positions, as taken by lldp_port_statistic_inc.
@@ -193,15 +194,8 @@ constexpr uint32_t LLDP_STAT_RX_TLVS_UNRECOGNIZED = 5;
 constexpr uint32_t LLDP_STAT_RX_AGEOUTS = 6;
 constexpr uint32_t LLDP_STAT_PORT_COUNTERS = 7;
 
-struct lldp_port_statistic_t {
-    uint32_t tx_frames_total;       // 0
-    uint32_t rx_frames_total;       // 4
-    uint32_t rx_frames_discarded;   // 8
-    uint32_t rx_frames_errors;      // 12
-    uint32_t rx_tlvs_discarded;     // 16
-    uint32_t rx_tlvs_unrecognized;  // 20
-    uint32_t rx_ageouts;            // 24
-};
+// lldp_port_statistic_t and lldp_statistic_t are in api/lldp_records.h; the counter positions
+// above must name their fields.
 static_assert(sizeof(lldp_port_statistic_t) == 4 * LLDP_STAT_PORT_COUNTERS);
 static_assert(offsetof(lldp_port_statistic_t, tx_frames_total) == 4 * LLDP_STAT_TX_FRAMES_TOTAL);
 static_assert(offsetof(lldp_port_statistic_t, rx_frames_total) == 4 * LLDP_STAT_RX_FRAMES_TOTAL);
@@ -211,21 +205,6 @@ static_assert(offsetof(lldp_port_statistic_t, rx_tlvs_discarded) == 4 * LLDP_STA
 static_assert(offsetof(lldp_port_statistic_t, rx_tlvs_unrecognized) == 4 * LLDP_STAT_RX_TLVS_UNRECOGNIZED);
 static_assert(offsetof(lldp_port_statistic_t, rx_ageouts) == 4 * LLDP_STAT_RX_AGEOUTS);
 
-struct lldp_statistic_t {
-    uint32_t rem_tables_inserts;    // 0
-    uint32_t rem_tables_deletes;    // 4
-    uint32_t rem_tables_drops;      // 8
-    uint32_t rem_tables_ageouts;    // 12
-    lldp_port_statistic_t port[LLDP_PORT_SLOTS];  // 16 + 28 p
-};
-static_assert(sizeof(lldp_statistic_t) == 2032);
-static_assert(offsetof(lldp_statistic_t, rem_tables_deletes) == 4);
-static_assert(offsetof(lldp_statistic_t, rem_tables_drops) == 8);
-static_assert(offsetof(lldp_statistic_t, rem_tables_ageouts) == 12);
-static_assert(offsetof(lldp_statistic_t, port) == 16);
-static_assert(offsetof(lldp_statistic_t, port[1]) == 16 + 28);
-static_assert(offsetof(lldp_statistic_t, port[71].rx_ageouts) == 2028);
-static_assert(std::is_trivially_copyable_v<lldp_statistic_t>);
 
 // ---------------------------------------------------------------------------------------------
 // Tables (zero at start). Read and written only under LLDP_LOCK().
