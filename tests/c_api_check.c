@@ -56,6 +56,12 @@ const uint32_t* l2g_c_change_kinds(size_t* count)
     return kKinds;
 }
 
+const ski_lldp_cmd_t* l2g_c_command_table(size_t* count)
+{
+    *count = sizeof ski_lldp_cmd_table / sizeof ski_lldp_cmd_table[0];
+    return ski_lldp_cmd_table;
+}
+
 uint32_t l2g_c_block_size(void) { return SKI_LLDP_PARAM_SIZE; }
 
 void l2g_c_exercise(uint32_t port, uint32_t bad_port, struct l2g_c_result_t* out)

@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "api/ski_lldp_cmd.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -28,6 +30,8 @@ struct l2g_c_result_t {
 
 const struct l2g_c_layout_t* l2g_c_layout(size_t* count);
 const uint32_t* l2g_c_command_codes(size_t* count);
+/* The command table as C sees it (api/ski_lldp_cmd.h compiled as C). */
+const ski_lldp_cmd_t* l2g_c_command_table(size_t* count);
 const uint32_t* l2g_c_change_kinds(size_t* count);
 uint32_t l2g_c_block_size(void);
 /* Calls the exported operations on `port`, whose neighbor (if any) is in slot 0; `bad_port`

@@ -35,12 +35,38 @@ TEST(CApi, CommandCodesAndKindsAgreeWithTheAgent)
     const uint32_t* codes = l2g_c_command_codes(&n);
     ASSERT_EQ(n, SKI_LLDP_CMD_NUM);
     for (size_t i = 0; i < n; ++i)
-        EXPECT_EQ(codes[i], kSkiLldpCommands[i].code) << kSkiLldpCommands[i].name;
+        EXPECT_EQ(codes[i], ski_lldp_cmd_table[i].code) << ski_lldp_cmd_table[i].name;
     const uint32_t* kinds = l2g_c_change_kinds(&n);
     ASSERT_EQ(n, LLDP_CHANGE_KIND_NUM);
     for (uint32_t k = 0; k < n; ++k)
         EXPECT_EQ(kinds[k], k) << lldp_changeKind_name(k);
     EXPECT_EQ(l2g_c_block_size(), sizeof(ski_lldp_param_t));
+}
+
+TEST(CApi, CommandTableAgreesWithTheAgent)
+{
+    // The same rows, compiled by the C compiler: every field of every row as the multiplexer has it.
+    size_t n = 0;
+    const ski_lldp_cmd_t* c = l2g_c_command_table(&n);
+    ASSERT_EQ(n, std::size(ski_lldp_cmd_table));
+    for (size_t i = 0; i < n; ++i) {
+        const ski_lldp_cmd_t& a = ski_lldp_cmd_table[i];
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(c[i].code, a.code);
+        EXPECT_STREQ(c[i].name, a.name);
+        EXPECT_STREQ(c[i].cli_group, a.cli_group);
+        EXPECT_STREQ(c[i].cli_word, a.cli_word);
+        EXPECT_EQ(c[i].dir, a.dir);
+        EXPECT_EQ(c[i].target, a.target);
+        EXPECT_EQ(c[i].target_off, a.target_off);
+        EXPECT_EQ(c[i].in_kind, a.in_kind);
+        EXPECT_EQ(c[i].in_off, a.in_off);
+        EXPECT_EQ(c[i].in_size, a.in_size);
+        EXPECT_EQ(c[i].out_kind, a.out_kind);
+        EXPECT_EQ(c[i].out_off, a.out_off);
+        EXPECT_EQ(c[i].out_size, a.out_size);
+        EXPECT_EQ(c[i].recorded, a.recorded);
+    }
 }
 
 class CApiOps : public SimFixture {};

@@ -487,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(Mux, MuxWalk, ::testing::Range<size_t>(0, mux_cases().s
 
 TEST(MuxTable, EveryCodeIsWalked)
 {
-    for (const auto& cmd : kSkiLldpCommands) {
+    for (const ski_lldp_cmd_t& cmd : ski_lldp_cmd_table) {
         const bool walked = std::any_of(mux_cases().begin(), mux_cases().end(),
                                         [&](const MuxCase& c) { return c.code == cmd.code; });
         EXPECT_TRUE(walked) << cmd.name;
@@ -496,6 +496,18 @@ TEST(MuxTable, EveryCodeIsWalked)
     EXPECT_EQ(ski_lldp_cmd_find_name("SKI_LLDP_PORT_GET")->code, SKI_LLDP_PORT_GET);
     EXPECT_EQ(ski_lldp_cmd_find_name("SKI_LLDP_PORT"), nullptr);
     EXPECT_EQ(ski_lldp_cmd_find_name("SKI_LLDP_PORT_GET_"), nullptr);
+}
+
+TEST(MuxTable, WalkedResultsLieWhereTheTableSays)
+{
+    // The octets each walked read command changes are those of its row's result.
+    for (const MuxCase& c : mux_cases()) {
+        if (c.out_len == 0)
+            continue;
+        const ski_lldp_cmd_t* row = ski_lldp_cmd_find(c.code);
+        EXPECT_EQ(row->out_off, c.out_off) << row->name << " " << c.name;
+        EXPECT_EQ(row->out_size, c.out_len) << row->name << " " << c.name;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -626,7 +638,7 @@ TEST_F(MuxTest, RandomBlocksStayWithinTheTables)
     std::mt19937 rng(20261222);
     Blk b;
     for (int round = 0; round < 40; ++round) {
-        for (const auto& cmd : kSkiLldpCommands) {
+        for (const ski_lldp_cmd_t& cmd : ski_lldp_cmd_table) {
             for (auto& o : b.p.octets)
                 o = uint8_t(rng());
             // Ports and indices near the limits, where a missing check would write past a table.
