@@ -1,0 +1,156 @@
+// The command table agrees with the code that reads the same facts today: the command language
+// (its words make the row's code, with the target and the argument at the row's octets and no
+// octet elsewhere) and the daemon's configuration record (what it keeps, and by which target).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "api/ski_lldp_cmd.h"
+#include "cmdlang/cmdlang.h"
+#include "daemon/config_record.h"
+
+namespace {
+
+using l2g::cmdlang::ReadTarget;
+
+l2g::cmdlang::PortTable ports28()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 28; ++i)
+        names.push_back("ge" + std::to_string(i + 1));
+    return l2g::cmdlang::PortTable(names);
+}
+
+uint32_t u32_at(const uint8_t* b, uint32_t off)
+{
+    uint32_t v;
+    std::memcpy(&v, b + off, sizeof v);
+    return v;
+}
+
+// The words after a write command's own words: a value the language takes.
+const std::map<uint32_t, std::string> kWriteArgs = {
+    {SKI_LLDP_ENABLE_SET, ""},
+    {SKI_LLDP_PORT_SET, "rx"},
+    {SKI_LLDP_HOLDTIME_SET, "4"},
+    {SKI_LLDP_TX_INTERVAL_SET, "30"},
+    {SKI_LLDP_REINIT_DELAY_SET, "2"},
+    {SKI_LLDP_STATISTICS_CLEAR, ""},
+    {SKI_LLDP_DISABLE_ACTION_SET, "flood"},
+    {SKI_LLDP_PORT_TLV_SEL_SET, "port-desc,mgmt-addr"},
+    {SKI_LLDP_PORT_TLV_PVID_ENABLE_SET, "on"},
+    {SKI_LLDP_PORT_TLV_VLANMASK_SET, "10,4094"},
+    {SKI_LLDP_TX_DELAY_SET, "3"},
+    {SKI_LLDP_MED_FAST_REPEAT_COUNT_SET, "4"},
+    {SKI_LLDP_MED_NETWORK_POLICY_SET, "3 application voice vlan 10 priority 5"},
+    {SKI_LLDP_MED_NETWORK_POLICY_AUTO_SET, "on"},
+    {SKI_LLDP_PORT_MED_TLV_SEL_SET, "location,inventory"},
+    {SKI_LLDP_PORT_MED_ENABLE_SET, "on"},
+    {SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET, "0,3"},
+    {SKI_LLDP_PORT_MED_LOCATION_SET, "elin 1234567890"},
+    {SKI_LLDP_PORT_REMOTE_ENTRY_CLEAR, ""},
+    {SKI_LLDP_MED_INVENTORY_SET, "model X1"},
+    {SKI_LLDP_NALVO_SET, "model X1"},
+};
+
+// The line of a write row: its group, the port where configure port and clear neighbors take
+// one, the first of its words, then the value.
+std::string line_of(const ski_lldp_cmd_t& c)
+{
+    const std::string group = c.cli_group;
+    std::string word = c.cli_word;
+    word = word.substr(0, word.find('|'));
+    std::string line = group;
+    if (group == "configure port")
+        line += " ge6";
+    line += " " + word;
+    if (group == "clear" && word == "neighbors")
+        line += " ge6";
+    const std::string& args = kWriteArgs.at(c.code);
+    if (!args.empty())
+        line += " " + args;
+    return line;
+}
+
+TEST(CmdTableReaders, WriteWordsMakeTheRowsCodeWithItsOctets)
+{
+    const auto ports = ports28();
+    for (const ski_lldp_cmd_t& c : ski_lldp_cmd_table) {
+        if (c.dir != SKI_LLDP_DIR_WRITE)
+            continue;
+        const std::string line = line_of(c);
+        SCOPED_TRACE(std::string(c.name) + ": " + line);
+        l2g::cmdlang::ParseResult r;
+        l2g::cmdlang::ParseError err;
+        ASSERT_TRUE(l2g::cmdlang::parse_line(line, ports, r, err)) << err.message;
+        ASSERT_EQ(r.requests.size(), 1u);
+        EXPECT_EQ(r.requests[0].code, c.code);
+        const uint8_t* b = r.requests[0].block.data();
+        if (c.target == SKI_LLDP_TARGET_PORT) {
+            EXPECT_EQ(u32_at(b, c.target_off), 5u);
+        }
+        if (c.target == SKI_LLDP_TARGET_SLOT) {
+            EXPECT_EQ(u32_at(b, c.target_off), 3u);
+        }
+        for (uint32_t i = 0; i < SKI_LLDP_PARAM_SIZE; ++i) {
+            const bool target = c.target != SKI_LLDP_TARGET_AGENT && i >= c.target_off && i < c.target_off + 4;
+            const bool arg = i >= c.in_off && i < c.in_off + c.in_size;
+            if (!target && !arg) {
+                ASSERT_EQ(b[i], 0) << "octet " << i << " outside the row's octets";
+            }
+        }
+    }
+}
+
+TEST(CmdTableReaders, ReadWordsAreTheLanguagesGetNames)
+{
+    const auto ports = ports28();
+    for (const ski_lldp_cmd_t& c : ski_lldp_cmd_table) {
+        if (c.dir != SKI_LLDP_DIR_READ)
+            continue;
+        SCOPED_TRACE(c.name);
+        const l2g::cmdlang::ReadCommand* rc = l2g::cmdlang::read_command(c.cli_word);
+        ASSERT_NE(rc, nullptr);
+        EXPECT_EQ(rc->code, c.code);
+        const ReadTarget want = c.target == SKI_LLDP_TARGET_AGENT  ? ReadTarget::kAgent
+                                : c.target == SKI_LLDP_TARGET_SLOT ? ReadTarget::kSlot
+                                                                   : ReadTarget::kPort;
+        EXPECT_EQ(rc->target, want);
+        std::vector<std::string> words = {"get", c.cli_word};
+        if (c.target != SKI_LLDP_TARGET_AGENT)
+            words.push_back(c.target == SKI_LLDP_TARGET_SLOT ? "3" : "ge6");
+        std::vector<l2g::cmdlang::Request> out;
+        l2g::cmdlang::ParseError err;
+        ASSERT_TRUE(l2g::cmdlang::parse_get(words, ports, out, err)) << err.message;
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].code, c.code);
+        if (c.target != SKI_LLDP_TARGET_AGENT) {
+            EXPECT_EQ(u32_at(out[0].block.data(), c.target_off), c.target == SKI_LLDP_TARGET_SLOT ? 3u : 5u);
+        }
+    }
+}
+
+TEST(CmdTableReaders, TheConfigurationRecordKeepsWhatTheTableSaysByItsTarget)
+{
+    for (const ski_lldp_cmd_t& c : ski_lldp_cmd_table) {
+        SCOPED_TRACE(c.name);
+        uint8_t block[SKI_LLDP_PARAM_SIZE];
+        for (uint32_t i = 0; i < SKI_LLDP_PARAM_SIZE; ++i)
+            block[i] = uint8_t(i * 7 + 1);
+        bool recorded = false;
+        const std::optional<uint32_t> t = l2g::ConfigRecord::target_of(c.code, block, recorded);
+        EXPECT_EQ(recorded, c.recorded != 0);
+        if (!c.recorded)
+            continue;
+        if (c.target == SKI_LLDP_TARGET_AGENT) {
+            EXPECT_FALSE(t.has_value());
+        } else {
+            EXPECT_EQ(t, std::optional<uint32_t>(u32_at(block, c.target_off)));
+        }
+    }
+}
+
+}  // namespace
