@@ -17,7 +17,6 @@ std::string row_name(const ski_lldp_cmd_t& c) { return c.name; }
 
 TEST(CmdTable, CodesNamesAndWordsAreThereOnceEach)
 {
-    ASSERT_EQ(std::size(ski_lldp_cmd_table), 43u);
     std::set<uint32_t> codes;
     std::set<std::string> names;
     std::set<std::pair<std::string, std::string>> words;
@@ -52,11 +51,17 @@ TEST(CmdTable, NamesAreTheConstantsOfTheirCodes)
 
 TEST(CmdTable, ReadCommandsAreExactlyThe52xxCodes)
 {
-    // 21 write codes 0x5001..0x5015, then 22 read codes 0x5201..0x5216, in order.
+    // The write codes 0x5001 and up, then the read codes 0x5201 and up, each without a gap; today
+    // 0x5001..0x5015 and 0x5201..0x5216.
+    size_t writes = 0;
+    while (writes < std::size(ski_lldp_cmd_table) && ski_lldp_cmd_table[writes].code < 0x5200)
+        ++writes;
+    EXPECT_EQ(ski_lldp_cmd_table[writes - 1].code, SKI_LLDP_NALVO_SET);
+    EXPECT_EQ(ski_lldp_cmd_table[std::size(ski_lldp_cmd_table) - 1].code, SKI_LLDP_REMOTE_TABLE_CHANGE_TIME_GET);
     for (size_t i = 0; i < std::size(ski_lldp_cmd_table); ++i) {
         const ski_lldp_cmd_t& c = ski_lldp_cmd_table[i];
-        const bool write = i < 21;
-        EXPECT_EQ(c.code, write ? 0x5001u + i : 0x5201u + (i - 21)) << row_name(c);
+        const bool write = i < writes;
+        EXPECT_EQ(c.code, write ? 0x5001u + i : 0x5201u + (i - writes)) << row_name(c);
         EXPECT_EQ(c.dir, write ? SKI_LLDP_DIR_WRITE : SKI_LLDP_DIR_READ) << row_name(c);
         EXPECT_EQ(std::string(c.cli_group) == "get", !write) << row_name(c);
     }
