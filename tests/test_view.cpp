@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "proto/lldp/proto_lldp.h"
-#include "test_view_support.h"
+#include "support/test_view_support.h"
 
 namespace {
 
