@@ -339,9 +339,10 @@ int32_t lldp_tlv_hndlr(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
 
 namespace {
 
-// What tells the Chassis ID and the Port ID codec apart; the checks and the storing are shared.
+// The length faults of an ID TLV, in the order they are tested.
 enum class IdFault { None, TooShort, TooLarge, Mismatch, Count };
 
+// What tells the Chassis ID and the Port ID codec apart; the checks and the storing are shared.
 struct IdTlvForm {
     uint32_t idx;              // the TLV's mandatory place
     uint8_t mac_subtype;
