@@ -63,7 +63,7 @@ int32_t row_report_size(const TxRow& row, LldpduBuild& b)
     if (!(row.counted != nullptr ? row.counted : row.sent)(b))
         return 0;
     int32_t s = 0;
-    for (uint32_t i = 0; i < row.instances; ++i) {
+    for (uint32_t i = 0; i < row.instances; i = tx_next(row, b, i)) {
         const int32_t size = row.size(b, i);
         if (size != kNoTlv)
             s += row.report_size == kAsCharged ? size : row.report_size;

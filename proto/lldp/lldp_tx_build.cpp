@@ -84,7 +84,7 @@ uint32_t lldp_pdu_build(uint32_t port, LldpduBuild& b)
     for (const TxRow& row : kTxRows) {
         if (!row.sent(b))
             continue;
-        for (uint32_t i = 0; i < row.instances; ++i) {
+        for (uint32_t i = 0; i < row.instances; i = tx_next(row, b, i)) {
             const int32_t size = row.size(b, i);
             if (size != kNoTlv && b.charge(size))
                 row.write(b, i);

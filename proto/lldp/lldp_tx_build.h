@@ -74,6 +74,9 @@ constexpr int32_t kAsCharged = -1;
 using TxCond = bool (*)(LldpduBuild& b);
 using TxSize = int32_t (*)(LldpduBuild& b, uint32_t i);
 using TxWrite = void (*)(LldpduBuild& b, uint32_t i);
+// The next instance after i that may give a TLV (instances when none): lets a row of many
+// instances, most of them empty, skip them without asking each.
+using TxNext = uint32_t (*)(const LldpduBuild& b, uint32_t i);
 
 struct TxRow {
     const char* name;
@@ -81,6 +84,7 @@ struct TxRow {
     uint16_t instances;
     TxSize size;
     TxWrite write;          // nullptr: the row only reads (its size is always kNoTlv)
+    TxNext next;            // nullptr: every instance in turn
     // The overload report's columns: its group, its condition (nullptr: as sent) and the size
     // it counts for each TLV (kAsCharged: the charge).
     TxGroup group;
@@ -107,6 +111,15 @@ bool tx_sys_desc(LldpduBuild& b);
 bool tx_sys_capa(LldpduBuild& b);
 bool tx_mgmt_addr(LldpduBuild& b);
 bool tx_pvid(LldpduBuild& b);
+
+// The VLAN Name row asks only about the VLANs in the port's set.
+uint32_t tx_vlan_name_next(const LldpduBuild& b, uint32_t i);
+
+// Instances of a row in turn: for (i = 0; i < row.instances; i = tx_next(row, b, i)).
+inline uint32_t tx_next(const TxRow& row, const LldpduBuild& b, uint32_t i)
+{
+    return row.next != nullptr ? row.next(b, i) : i + 1;
+}
 
 // Sizes and writers (lldp_tx_build.cpp: the basic rows; lldp_tx_org.cpp: the others).
 int32_t tx_med_capa_size(LldpduBuild& b, uint32_t i);
@@ -152,32 +165,30 @@ void tx_nalvo_write(LldpduBuild& b, uint32_t i);
 // Management Address is counted in its IPv4 form, the automatic Voice policy stands for all
 // policies, the Port VLAN ID is counted whether or not it is sent, and IEEE 802.3 Power via MDI
 // and the proprietary TLVs are not counted.
+constexpr uint16_t kInventoryTlvs = lldp_tx::kInventoryLast - lldp_tx::kInventoryFirst + 1;
+constexpr uint16_t kNalvoTlvs = std::size(lldp_wire::kNalvoSubtypes);
 // clang-format off
 inline constexpr TxRow kTxRows[] = {
-    // name                        sent                 inst  size                    write                  group                  counted               report size
-    {"LLDP-MED Capabilities",      tx_med,              1,    tx_med_capa_size,       tx_med_capa_write,     TxGroup::MedCapa,      nullptr,              kAsCharged},
-    {"LLDP-MED Location",          tx_med_location,     3,    tx_location_size,       tx_location_write,     TxGroup::MedLocation,  nullptr,              kAsCharged},
-    {"LLDP-MED automatic Voice",   tx_med_auto_voice,   1,    tx_policy_size,         tx_auto_voice_write,   TxGroup::MedPolicy,    nullptr,              kAsCharged},
-    {"LLDP-MED bound policies",    tx_med_policy,       LLDP_MED_POLICY_NUM,
-                                                              tx_bound_policy_size,   tx_bound_policy_write, TxGroup::MedPolicy,    tx_med_bound_counted, kAsCharged},
-    {"LLDP-MED Extended Power",    tx_med_ext_power,    1,    tx_ext_power_size,      tx_ext_power_write,    TxGroup::MedExtPower,  nullptr,              kAsCharged},
-    {"IEEE 802.3 Power via MDI",   tx_poe_port,         1,    tx_dot3_power_size,     tx_dot3_power_write,   TxGroup::None,         nullptr,              kAsCharged},
-    {"IEEE 802.3 MAC/PHY",         tx_mac_phy,          1,    tx_mac_phy_size,        tx_mac_phy_write,      TxGroup::Dot3,         nullptr,              kAsCharged},
-    {"IEEE 802.3 Link Aggregation", tx_link_agg,        1,    tx_link_agg_size,       tx_link_agg_write,     TxGroup::Dot3,         nullptr,              kAsCharged},
-    {"IEEE 802.3 Max Frame Size",  tx_max_frame,        1,    tx_max_frame_size,      tx_max_frame_write,    TxGroup::Dot3,         nullptr,              kAsCharged},
-    {"Port Description",           tx_port_desc,        1,    tx_port_desc_size,      tx_port_desc_write,    TxGroup::Basic,        nullptr,              kAsCharged},
-    {"system information",         tx_always,           1,    tx_sys_info_read,       nullptr,               TxGroup::Basic,        nullptr,              kAsCharged},
-    {"System Name",                tx_sys_name,         1,    tx_sys_name_size,       tx_sys_name_write,     TxGroup::Basic,        nullptr,              kAsCharged},
-    {"System Description",         tx_sys_desc,         1,    tx_sys_desc_size,       tx_sys_desc_write,     TxGroup::Basic,        nullptr,              kAsCharged},
-    {"System Capabilities",        tx_sys_capa,         1,    tx_sys_capa_size,       tx_sys_capa_write,     TxGroup::Basic,        nullptr,              kAsCharged},
-    {"Management Address",         tx_mgmt_addr,        1,    tx_mgmt_addr_size,      tx_mgmt_addr_write,    TxGroup::Basic,        nullptr,              lldp_tx::mgmt_addr_size(true)},
-    {"LLDP-MED Inventory",         tx_med_inventory,    lldp_tx::kInventoryLast - lldp_tx::kInventoryFirst + 1,
-                                                              tx_inventory_size,      tx_inventory_write,    TxGroup::MedInventory, nullptr,              kAsCharged},
-    {"IEEE 802.1 Port VLAN ID",    tx_pvid,             1,    tx_pvid_size,           tx_pvid_write,         TxGroup::Dot1,         tx_always,            kAsCharged},
-    {"IEEE 802.1 VLAN Name",       tx_always,           lldp_tx::kVlanMax,
-                                                              tx_vlan_name_size,      tx_vlan_name_write,    TxGroup::Dot1,         nullptr,              kAsCharged},
-    {"proprietary",                tx_always,           std::size(lldp_wire::kNalvoSubtypes),
-                                                              tx_nalvo_size,          tx_nalvo_write,        TxGroup::None,         nullptr,              kAsCharged},
+    // name                           sent               instances            size                  write                  next               group                  counted               report size
+    {"LLDP-MED Capabilities",       tx_med,            1,                   tx_med_capa_size,     tx_med_capa_write,     nullptr,           TxGroup::MedCapa,      nullptr,              kAsCharged},
+    {"LLDP-MED Location",           tx_med_location,   3,                   tx_location_size,     tx_location_write,     nullptr,           TxGroup::MedLocation,  nullptr,              kAsCharged},
+    {"LLDP-MED automatic Voice",    tx_med_auto_voice, 1,                   tx_policy_size,       tx_auto_voice_write,   nullptr,           TxGroup::MedPolicy,    nullptr,              kAsCharged},
+    {"LLDP-MED bound policies",     tx_med_policy,     LLDP_MED_POLICY_NUM, tx_bound_policy_size, tx_bound_policy_write, nullptr,           TxGroup::MedPolicy,    tx_med_bound_counted, kAsCharged},
+    {"LLDP-MED Extended Power",     tx_med_ext_power,  1,                   tx_ext_power_size,    tx_ext_power_write,    nullptr,           TxGroup::MedExtPower,  nullptr,              kAsCharged},
+    {"IEEE 802.3 Power via MDI",    tx_poe_port,       1,                   tx_dot3_power_size,   tx_dot3_power_write,   nullptr,           TxGroup::None,         nullptr,              kAsCharged},
+    {"IEEE 802.3 MAC/PHY",          tx_mac_phy,        1,                   tx_mac_phy_size,      tx_mac_phy_write,      nullptr,           TxGroup::Dot3,         nullptr,              kAsCharged},
+    {"IEEE 802.3 Link Aggregation", tx_link_agg,       1,                   tx_link_agg_size,     tx_link_agg_write,     nullptr,           TxGroup::Dot3,         nullptr,              kAsCharged},
+    {"IEEE 802.3 Max Frame Size",   tx_max_frame,      1,                   tx_max_frame_size,    tx_max_frame_write,    nullptr,           TxGroup::Dot3,         nullptr,              kAsCharged},
+    {"Port Description",            tx_port_desc,      1,                   tx_port_desc_size,    tx_port_desc_write,    nullptr,           TxGroup::Basic,        nullptr,              kAsCharged},
+    {"system information",          tx_always,         1,                   tx_sys_info_read,     nullptr,               nullptr,           TxGroup::Basic,        nullptr,              kAsCharged},
+    {"System Name",                 tx_sys_name,       1,                   tx_sys_name_size,     tx_sys_name_write,     nullptr,           TxGroup::Basic,        nullptr,              kAsCharged},
+    {"System Description",          tx_sys_desc,       1,                   tx_sys_desc_size,     tx_sys_desc_write,     nullptr,           TxGroup::Basic,        nullptr,              kAsCharged},
+    {"System Capabilities",         tx_sys_capa,       1,                   tx_sys_capa_size,     tx_sys_capa_write,     nullptr,           TxGroup::Basic,        nullptr,              kAsCharged},
+    {"Management Address",          tx_mgmt_addr,      1,                   tx_mgmt_addr_size,    tx_mgmt_addr_write,    nullptr,           TxGroup::Basic,        nullptr,              lldp_tx::mgmt_addr_size(true)},
+    {"LLDP-MED Inventory",          tx_med_inventory,  kInventoryTlvs,      tx_inventory_size,    tx_inventory_write,    nullptr,           TxGroup::MedInventory, nullptr,              kAsCharged},
+    {"IEEE 802.1 Port VLAN ID",     tx_pvid,           1,                   tx_pvid_size,         tx_pvid_write,         nullptr,           TxGroup::Dot1,         tx_always,            kAsCharged},
+    {"IEEE 802.1 VLAN Name",        tx_always,         lldp_tx::kVlanMax,   tx_vlan_name_size,    tx_vlan_name_write,    tx_vlan_name_next, TxGroup::Dot1,         nullptr,              kAsCharged},
+    {"proprietary",                 tx_always,         kNalvoTlvs,          tx_nalvo_size,        tx_nalvo_write,        nullptr,           TxGroup::None,         nullptr,              kAsCharged},
 };
 // clang-format on
 

@@ -2,6 +2,7 @@
 // proprietary TLVs). Each TLV is charged against the budget before it is written.
 #include "proto/lldp/lldp_tx_build.h"
 
+#include <bit>
 #include <cstring>
 
 #include "proto/lldp/proto_lldp.h"
@@ -243,6 +244,22 @@ int32_t tx_vlan_name_size(LldpduBuild& b, uint32_t i)
     b.text_len = vlan_name_len(b.scratch);
     return vlan_name_tlv_size(b.text_len);
 }
+// The instance of the next VLAN above VLAN i + 1 in the port's set; kVlanMax when there is none.
+uint32_t tx_vlan_name_next(const LldpduBuild& b, uint32_t i)
+{
+    const uint32_t(&mask)[128] = b.e->tlv_vlan_mask;
+    uint32_t v = i + 2;   // the VLAN of instance i + 1
+    while (v <= kVlanMax) {
+        const uint32_t word = mask[v / 32] >> (v % 32);
+        if (word != 0) {
+            v += uint32_t(std::countr_zero(word));
+            break;
+        }
+        v = (v / 32 + 1) * 32;
+    }
+    return v <= kVlanMax ? v - 1 : kVlanMax;
+}
+
 void tx_vlan_name_write(LldpduBuild& b, uint32_t i)
 {
     b.w.begin_org(kOuiDot1.octets, kDot1SubVlanName, vlan_name_tlv_len(b.text_len));

@@ -383,7 +383,7 @@ void local_vlan_names(display_entry_t* d, LldpduBuild& rows)
 {
     std::memset(d->vlan_names, 0, sizeof d->vlan_names);
     VlanNameText text(d->vlan_names);
-    for (uint32_t i = 0; i < lldp_tx::kVlanMax; ++i) {
+    for (uint32_t i = 0; i < lldp_tx::kVlanMax; i = tx_vlan_name_next(rows, i)) {
         if (tx_vlan_name_size(rows, i) == kNoTlv)
             continue;
         if (!text.add(i + 1, rows.text, lldp_tx::kVlanNameBuf))
