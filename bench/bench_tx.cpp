@@ -12,7 +12,7 @@
 #include "proto/lldp/lldp_tx_build.h"
 #include "proto/lldp/proto_lldp.h"
 #include "support/new_counter.h"
-#include "tx_quiet_switch.h"
+#include "support/tx_quiet_switch.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "test_config_support.h"
+#include "support/test_config_support.h"
 
 using namespace cfgt;
 

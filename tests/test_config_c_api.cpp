@@ -6,7 +6,7 @@
 #include "c_api_check.h"
 #include "ski/ski_lldp.h"
 #include "support/frame_builder.h"
-#include "test_config_support.h"
+#include "support/test_config_support.h"
 
 namespace {
 

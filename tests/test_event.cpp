@@ -4,7 +4,7 @@
 #include <string>
 
 #include "support/frame_builder.h"
-#include "test_config_support.h"
+#include "support/test_config_support.h"
 
 using namespace cfgt;
 

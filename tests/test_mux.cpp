@@ -8,7 +8,7 @@
 
 #include "ski/ski_lldp.h"
 #include "support/frame_builder.h"
-#include "test_config_support.h"
+#include "support/test_config_support.h"
 
 using namespace cfgt;
 

@@ -1,7 +1,7 @@
 // TLV overload report: group sizes, flags and room, and its agreement with what a build charges.
 #include <cstring>
 
-#include "tx_support.h"
+#include "support/tx_support.h"
 
 using namespace txt;
 

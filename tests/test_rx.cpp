@@ -3,6 +3,7 @@
 // released or transmitted exactly once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -329,6 +330,42 @@ TEST_F(RxTest, FrameShorterThanItsHeaderIsReleasedUnread)
     lldp_statistic_t s = stats();
     lldp_statistic_t zero{};
     EXPECT_EQ(std::memcmp(&s, &zero, sizeof s), 0);
+}
+
+// A descriptor claiming more octets than its packet's data room holds is refused before anything
+// is read or counted; a frame that fills the room exactly is taken.
+TEST_F(RxTest, FrameLongerThanItsDataRoomIsRefusedUnread)
+{
+    const Bytes frame = good();
+    const uint32_t n = uint32_t(frame.size());
+    struct {
+        const char* name;
+        uint32_t room;     // octets allocated
+        uint32_t offset;   // where the frame data starts in the room
+        uint32_t length;   // the length the descriptor claims
+        bool taken;
+    } cases[] = {
+        {"fills the room", n, 0, n, true},
+        {"one octet past the room", n - 1, 0, n, false},
+        {"far past the room", n, 0, n + 4096, false},
+        {"shifted data passes the end", n, 2, n, false},
+        {"shifted data within the room", n + 2, 2, n, true},
+    };
+    enable_rx(kPort);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_db();
+        drv_nic_pkt_t* pkt = nullptr;
+        ASSERT_EQ(rsd_nic_pkt_alloc(c.room, &pkt), 0);
+        pkt->data = pkt->head + c.offset;
+        std::memcpy(pkt->data, frame.data(), std::min(n, c.room - c.offset));
+        pkt->length = c.length;
+        pkt->tail = pkt->end;
+        pkt->rx_port = kPort;
+        EXPECT_EQ(lldp_pkt_rx(pkt), 0u);
+        EXPECT_EQ(port_stats(kPort).rx_frames_total, c.taken ? 1u : 0u);
+        EXPECT_EQ(neighbor(kPort).chassis_id.type != 0, c.taken);
+    }
 }
 
 TEST_F(RxTest, HeaderWithoutLldpduIsCountedAndDiscarded)

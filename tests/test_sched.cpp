@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "module/l2g_module.h"
-#include "tx_support.h"
+#include "support/tx_support.h"
 
 using namespace txt;
 

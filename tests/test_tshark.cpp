@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "platform/sim/sim_pcap.h"
-#include "tx_support.h"
+#include "support/tx_support.h"
 
 using namespace txt;
 

@@ -1,6 +1,6 @@
 // Frame output, the shutdown LLDPDU, port modes, the global switch and the assembly of the
 // basic TLVs, called directly on the simulated switch (no threads).
-#include "tx_support.h"
+#include "support/tx_support.h"
 
 using namespace txt;
 

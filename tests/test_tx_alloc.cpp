@@ -7,8 +7,8 @@
 
 #include "support/new_counter.h"
 #include "support/sim_fixture.h"
-#include "tx_quiet_switch.h"
-#include "tx_support.h"
+#include "support/tx_quiet_switch.h"
+#include "support/tx_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // LLDPDU assembly of the organizationally specific TLVs: exact octets of each, their places in
 // the build order, and the size budget running out in the middle of them.
-#include "tx_support.h"
+#include "support/tx_support.h"
 
 using namespace txt;
 

@@ -4,8 +4,8 @@
 // the receiving port stores.
 #include <random>
 
-#include "tx_quiet_switch.h"
-#include "tx_support.h"
+#include "support/tx_quiet_switch.h"
+#include "support/tx_support.h"
 
 using namespace txt;
 

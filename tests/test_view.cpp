@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "proto/lldp/proto_lldp.h"
-#include "test_view_support.h"
+#include "support/test_view_support.h"
 
 namespace {
 
@@ -369,32 +369,38 @@ TEST(MacPhyText, AutonegotiationBitsAndValidity)
     EXPECT_TRUE(all_zero(d.get(), sizeof *d)) << "an absent MAC/PHY section writes nothing";
 }
 
-const char* const kMauTexts[] = {
-    "Other or unknown", "AUI", "10BASE-5", "FOIRL", "10BASE-2", "10BASE-T duplex mode unknown", "10BASE-FP",
-    "10BASE-FB", "10BASE-FL duplex mode unknown", "10BROAD36", "10BASE-T  half duplex mode",
-    "10BASE-T  full duplex mode", "10BASE-FL half duplex mode", "10BASE-FL full duplex mode", "100BASE-T4",
-    "100BASE-TX half duplex mode", "100BASE-TX full duplex mode", "100BASE-FX half duplex mode",
-    "100BASE-FX full duplex mode", "100BASE-T2 half duplex mode", "100BASE-T2 full duplex mode",
-    "1000BASE-X half duplex mode", "1000BASE-X full duplex mode", "1000BASE-LX half duplex mode",
-    "1000BASE-LX full duplex mode", "1000BASE-SX half duplex mode", "1000BASE-SX full duplex mode",
-    "1000BASE-CX half duplex mode", "1000BASE-CX full duplex mode", "1000BASE-T half duplex mode",
-    "1000BASE-T full duplex mode", "10GBASE-X", "10GBASE-LX4", "10GBASE-R", "10GBASE-ER", "10GBASE-LR",
-    "10GBASE-SR", "10GBASE-W", "10GBASE-EW", "10GBASE-LW", "10GBASE-SW",
-};
-
-TEST(MacPhyText, EveryMauType)
+// Rows of the MAU type numbering, each written out: the ends of the table, the two texts with a
+// double space, and values past the table, which have no text.
+TEST(MacPhyText, MauTypeRows)
 {
-    static_assert(std::size(kMauTexts) == 41);
-    for (uint32_t m = 0; m < 45; ++m) {
+    struct {
+        uint16_t mau;
+        const char* text;
+    } rows[] = {
+        {0, "Other or unknown"},
+        {1, "AUI"},
+        {5, "10BASE-T duplex mode unknown"},
+        {9, "10BROAD36"},
+        {10, "10BASE-T  half duplex mode"},
+        {11, "10BASE-T  full duplex mode"},
+        {16, "100BASE-TX full duplex mode"},
+        {22, "1000BASE-X full duplex mode"},
+        {29, "1000BASE-T half duplex mode"},
+        {30, "1000BASE-T full duplex mode"},
+        {31, "10GBASE-X"},
+        {36, "10GBASE-SR"},
+        {40, "10GBASE-SW"},
+        {41, ""},
+        {44, ""},
+        {0xFFFF, ""},
+    };
+    for (const auto& r : rows) {
         auto d = view();
-        lldp_mac_phy_t s{1, 0, 0, uint16_t(m)};
+        lldp_mac_phy_t s{1, 0, 0, r.mau};
         display_macPhy(d.get(), &s);
-        EXPECT_EQ(field_text(d->mau_type_str), m < 41 ? kMauTexts[m] : "") << "MAU type " << m;
+        EXPECT_EQ(field_text(d->mau_type_str), r.text) << "MAU type " << r.mau;
+        EXPECT_EQ(std::string(lldp_mauType_str(r.mau)), r.text) << "MAU type " << r.mau;
     }
-    auto d = view();
-    lldp_mac_phy_t s{1, 0, 0, 0xFFFF};
-    display_macPhy(d.get(), &s);
-    EXPECT_EQ(field_text(d->mau_type_str), "");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 
 #include "proto/lldp/proto_lldp.h"
 #include "support/frame_builder.h"
-#include "test_view_support.h"
+#include "support/test_view_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "proto/lldp/proto_lldp.h"
-#include "test_view_support.h"
+#include "support/test_view_support.h"
 
 namespace {
 

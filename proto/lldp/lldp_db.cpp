@@ -19,9 +19,9 @@ constexpr uint32_t lldp_port_statistic_t::*kPortCounters[LLDP_STAT_PORT_COUNTERS
 // Device types of LLDP-MED endpoints (class I to III); network connectivity devices are not.
 bool is_med_endpoint(uint8_t device_type) { return device_type >= 1 && device_type <= 3; }
 
-uint32_t power_type(uint8_t octet) { return (octet >> 6) & 0x3u; }
-uint32_t power_source(uint8_t octet) { return (octet >> 4) & 0x3u; }
-uint32_t power_priority(uint8_t octet) { return octet & 0xFu; }
+uint32_t power_type(uint8_t octet) { return lldp_wire::power_octet_type(octet); }
+uint32_t power_source(uint8_t octet) { return lldp_wire::power_octet_source(octet); }
+uint32_t power_priority(uint8_t octet) { return lldp_wire::power_octet_priority(octet); }
 
 void notice_dispatch(uint32_t event, uint32_t port)
 {

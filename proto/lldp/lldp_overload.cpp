@@ -1,7 +1,9 @@
-// TLV overload report: the group sizes of a port's LLDPDU, computed with the same size
-// functions that frame assembly charges, without building a frame.
+// TLV overload report: the group sizes of a port's LLDPDU, added up from the transmit rows
+// (kTxRows) with the same size functions that frame assembly charges, without building a frame.
 #include "proto/lldp/proto_lldp.h"
-#include "proto/lldp/lldp_tx_size.h"
+#include "proto/lldp/lldp_tx_build.h"
+
+#include <iterator>
 
 using namespace lldp_tx;
 
@@ -22,65 +24,49 @@ struct Tally {
     }
 };
 
-int32_t policy_group_size(const lldp_port_entry_t& e)
-{
-    if (is_set(lldp_med_policy_auto))
-        return kMedPolicySize;
-    int32_t s = 0;
-    for (uint32_t i = 0; i < LLDP_MED_POLICY_NUM; ++i)
-        if (policy_bound(e.med_policy_bind, i))
-            s += kMedPolicySize;
-    return s;
-}
+// A report group: its fields and when its step runs (nullptr: always). The groups of LLDP-MED
+// run under the condition of their rows, the inventory group whenever LLDP-MED is on.
+struct ReportGroup {
+    TxGroup group;
+    int32_t lldp_tlv_overload_t::*size;
+    uint8_t lldp_tlv_overload_t::*over;
+    TxCond checked;
+};
 
-int32_t basic_group_size(uint32_t port, const lldp_port_entry_t& e)
-{
-    int32_t s = 0;
-    if (is_set(e.tlv_sel.port_desc)) {
-        char desc[kPortDescBuf + 1] = {};
-        rsd_port_descp_get(port, desc);
-        s += text_tlv_size(bounded_len(desc, kPortDescBuf));
-    }
-    rsd_sys_info_t info{};
-    rsd_sys_info_get(&info);
-    if (is_set(e.tlv_sel.sys_name))
-        s += text_tlv_size(bounded_len(info.sys_name, sizeof info.sys_name));
-    if (is_set(e.tlv_sel.sys_desc))
-        s += text_tlv_size(bounded_len(info.sys_desc, sizeof info.sys_desc));
-    if (is_set(e.tlv_sel.sys_capa))
-        s += kSysCapaSize;
-    if (is_set(e.tlv_sel.mgmt_addr))
-        s += mgmt_addr_size(/*ipv4=*/true);
-    return s;
-}
+constexpr ReportGroup kGroups[] = {
+    {TxGroup::MedCapa, &lldp_tlv_overload_t::med_capa_size, &lldp_tlv_overload_t::med_capa_over, tx_med},
+    {TxGroup::MedLocation, &lldp_tlv_overload_t::med_location_size, &lldp_tlv_overload_t::med_location_over,
+     tx_med_location},
+    {TxGroup::MedPolicy, &lldp_tlv_overload_t::med_policy_size, &lldp_tlv_overload_t::med_policy_over, tx_med_policy},
+    {TxGroup::MedExtPower, &lldp_tlv_overload_t::med_ext_power_size, &lldp_tlv_overload_t::med_ext_power_over,
+     tx_med_ext_power},
+    {TxGroup::Dot3, &lldp_tlv_overload_t::dot3_size, &lldp_tlv_overload_t::dot3_over, nullptr},
+    {TxGroup::Basic, &lldp_tlv_overload_t::basic_size, &lldp_tlv_overload_t::basic_over, nullptr},
+    {TxGroup::MedInventory, &lldp_tlv_overload_t::med_inventory_size, &lldp_tlv_overload_t::med_inventory_over,
+     tx_med},
+    {TxGroup::Dot1, &lldp_tlv_overload_t::dot1_size, &lldp_tlv_overload_t::dot1_over, nullptr},
+};
 
-int32_t inventory_group_size(const lldp_port_entry_t& e)
+constexpr bool groups_in_order()
 {
-    if (!is_set(e.med_tlv_sel.inventory))
+    for (size_t i = 1; i < std::size(kGroups); ++i)
+        if (kGroups[i].group <= kGroups[i - 1].group)
+            return false;
+    return true;
+}
+static_assert(groups_in_order(), "the report adds its groups in the order of the rows");
+
+// What the report counts of one row: for each TLV the row gives, its charge or the row's own
+// report size.
+int32_t row_report_size(const TxRow& row, LldpduBuild& b)
+{
+    if (!(row.counted != nullptr ? row.counted : row.sent)(b))
         return 0;
     int32_t s = 0;
-    for (uint32_t sub = kInventoryFirst; sub <= kInventoryLast; ++sub)
-        s += inventory_tlv_size(inventory_len(sub));
-    return s;
-}
-
-int32_t dot1_group_size(uint32_t port, const lldp_port_entry_t& e)
-{
-    int32_t s = kDot1PvidSize;   // counted whatever tlv_pvid_enable says
-    for (uint32_t v = 1; v <= 4094; ++v) {
-        if (e.tlv_vlan_mask[v / 32] == 0) {
-            v |= 31;   // skip the rest of an empty word
-            continue;
-        }
-        if (!vlan_in_mask(e.tlv_vlan_mask, v))
-            continue;
-        uint32_t membership = 0;
-        rsd_vlan_portOperVlanMembership_get(port, v, &membership);
-        if (!vlan_member(membership))
-            continue;
-        char name[kVlanNameBuf + 1] = {};
-        rsd_vlan_name_get(v, name);
-        s += vlan_name_tlv_size(vlan_name_len(name));
+    for (uint32_t i = 0; i < row.instances; i = tx_next(row, b, i)) {
+        const int32_t size = row.size(b, i);
+        if (size != kNoTlv)
+            s += row.report_size == kAsCharged ? size : row.report_size;
     }
     return s;
 }
@@ -94,7 +80,10 @@ uint32_t lldp_portTlvOverload_get(uint32_t port, lldp_tlv_overload_t* o)
     LLDP_LOCK();
     if (port >= lldp_port_num() || port >= LLDP_PORT_SLOTS)
         return SYS_ERR_PORT_ID;
-    const lldp_port_entry_t& e = lldp_port_entry[port];
+    // The rows read what transmission reads for their sizes; nothing is written.
+    LldpduBuild b;
+    b.port = port;
+    b.e = &lldp_port_entry[port];
 
     const uint32_t f = max_frame_size_read(port);
     *o = lldp_tlv_overload_t{};
@@ -105,38 +94,16 @@ uint32_t lldp_portTlvOverload_get(uint32_t port, lldp_tlv_overload_t* o)
     o->mandatory_size = mandatory_size(port_name_read(port, name));
     t.check(o->mandatory_size, o->mandatory_over);
 
-    if (is_set(e.med_enable)) {
-        o->med_capa_size = kMedCapaSize;
-        t.check(o->med_capa_size, o->med_capa_over);
-        if (is_set(e.med_tlv_sel.location)) {
-            o->med_location_size = location_size(e.med_location);
-            t.check(o->med_location_size, o->med_location_over);
-        }
-        if (is_set(e.med_tlv_sel.network_policy)) {
-            o->med_policy_size = policy_group_size(e);
-            t.check(o->med_policy_size, o->med_policy_over);
-        }
-        if (is_set(e.med_tlv_sel.ext_power)) {
-            o->med_ext_power_size = kMedExtPowerSize;
-            t.check(o->med_ext_power_size, o->med_ext_power_over);
-        }
+    for (const ReportGroup& g : kGroups) {
+        if (g.checked != nullptr && !g.checked(b))
+            continue;
+        int32_t size = 0;
+        for (const TxRow& row : kTxRows)
+            if (row.group == g.group)
+                size += row_report_size(row, b);
+        o->*g.size = size;
+        t.check(size, o->*g.over);
     }
-
-    o->dot3_size = (is_set(e.tlv_sel.mac_phy) ? kDot3MacPhySize : 0) +
-                   (is_set(e.tlv_sel.link_agg) ? kDot3LinkAggSize : 0) +
-                   (is_set(e.tlv_sel.max_frame_size) ? kDot3MaxFrameSize : 0);
-    t.check(o->dot3_size, o->dot3_over);
-
-    o->basic_size = basic_group_size(port, e);
-    t.check(o->basic_size, o->basic_over);
-
-    if (is_set(e.med_enable)) {
-        o->med_inventory_size = inventory_group_size(e);
-        t.check(o->med_inventory_size, o->med_inventory_over);
-    }
-
-    o->dot1_size = dot1_group_size(port, e);
-    t.check(o->dot1_size, o->dot1_over);
 
     o->remain = o->limit - o->total;
     return 0;

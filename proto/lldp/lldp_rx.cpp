@@ -112,6 +112,15 @@ void update_database(lldp_remote_entry_t* s)
     lldp_vlanNameTlv_free(&s->vlan_name);
 }
 
+// Whether the frame the descriptor claims lies within the packet's data room. A descriptor whose
+// length runs past the room would have the walk read beyond the buffer.
+bool frame_in_room(const drv_nic_pkt_t& p)
+{
+    if (p.data == nullptr || p.end == nullptr || p.data > p.end || (p.head != nullptr && p.data < p.head))
+        return false;
+    return p.length <= size_t(p.end - p.data);
+}
+
 bool is_mirror_dest(uint32_t port)
 {
     uint8_t is_dest = 0;
@@ -179,7 +188,7 @@ uint32_t lldp_pkt_rx(drv_nic_pkt_t* pkt)
     const uint32_t type_off = LLDP_ETH_ADDR_LEN + (pkt->rx_outer_tag == 1 ? LLDP_ETH_TAG_LEN : 0) +
                               (pkt->rx_inner_tag == 1 ? LLDP_ETH_TAG_LEN : 0);
     const uint32_t pdu_off = type_off + LLDP_ETH_TYPE_LEN;
-    if (pkt->data == nullptr || pkt->length < pdu_off)
+    if (pkt->length < pdu_off || !frame_in_room(*pkt))
         return 0;
     const uint16_t ethertype = uint16_t((pkt->data[type_off] << 8) | pkt->data[type_off + 1]);
     if (ethertype != LLDP_ETHERTYPE) {

@@ -8,6 +8,7 @@
 
 #include "proto/lldp/lldp_db.h"
 #include "proto/lldp/lldp_state.h"
+#include "proto/lldp/lldp_wire.h"
 
 // ---------------------------------------------------------------------------------------------
 // Framing
@@ -41,12 +42,7 @@ constexpr uint8_t LLDP_PORT_ID_SUBTYPE_NETADDR = 4;
 constexpr uint8_t LLDP_ADDR_FAMILY_IPV4 = 1;
 constexpr uint8_t LLDP_ADDR_FAMILY_IPV6 = 2;
 
-// Organizationally specific TLVs: OUI (24-bit) and the 4 octets of OUI and subtype.
-constexpr uint32_t LLDP_OUI_DOT1 = 0x0080C2;   // IEEE 802.1
-constexpr uint32_t LLDP_OUI_DOT3 = 0x00120F;   // IEEE 802.3
-constexpr uint32_t LLDP_OUI_TIA = 0x0012BB;    // ANSI/TIA-1057 LLDP-MED
-constexpr uint32_t LLDP_OUI_NALVO = 0x024B9D;  // the switch's own proprietary TLV
-constexpr uint32_t LLDP_ORG_HDR_LEN = 4;
+// Organizationally specific TLVs: the OUIs (LLDP_OUI_*) and LLDP_ORG_HDR_LEN are in lldp_wire.h.
 
 // ---------------------------------------------------------------------------------------------
 // TLV header: 7-bit type, 9-bit length, two big-endian octets.

@@ -2,6 +2,8 @@
 // optional TLVs. The organizationally specific rows are in lldp_tx_org.cpp.
 #include "proto/lldp/lldp_tx_build.h"
 
+#include <cstring>
+
 #include "proto/lldp/proto_lldp.h"
 
 using namespace lldp_tx;
@@ -23,58 +25,19 @@ enum : uint8_t {
 };
 constexpr uint8_t kChassisSubtypeMac = 4;
 constexpr uint8_t kPortSubtypeLocal = 7;
-constexpr uint16_t kCapaBridge = 0x0004;
 
-// Writes a text TLV of at most 511 octets when it fits the budget.
-void text_row(LldpduBuild& b, uint8_t type, const char* s, uint32_t n)
+// A text TLV of at most 511 octets.
+int32_t text_size(LldpduBuild& b, const char* s, uint32_t n)
 {
-    const uint32_t len = text_len(n);
-    if (!b.charge(tlv_size(len)))
-        return;
-    b.w.begin(type, len);
-    b.w.bytes(s, len);
-    b.w.end();
+    b.text = s;
+    b.text_len = text_len(n);
+    return tlv_size(b.text_len);
 }
 
-void port_desc_row(LldpduBuild& b)
+void text_write(LldpduBuild& b, uint8_t type)
 {
-    char desc[kPortDescBuf + 1] = {};
-    rsd_port_descp_get(b.port, desc);
-    text_row(b, kTlvPortDesc, desc, bounded_len(desc, kPortDescBuf));
-}
-
-void sys_capa_row(LldpduBuild& b)
-{
-    if (!b.charge(kSysCapaSize))
-        return;
-    b.w.begin(kTlvSysCapa, 4);
-    b.w.u16(kCapaBridge);
-    b.w.u16(kCapaBridge);
-    b.w.end();
-}
-
-void mgmt_addr_row(LldpduBuild& b)
-{
-    const bool ipv4 = b.ip != 0;
-    if (!b.charge(mgmt_addr_size(ipv4)))
-        return;
-    if (ipv4) {
-        b.w.begin(kTlvMgmtAddr, kMgmtAddrLenIpv4);
-        b.w.u8(5);   // address string length: subtype and four octets
-        b.w.u8(1);   // IPv4
-        b.w.u32(b.ip);
-        b.w.u8(3);   // interface numbering: system port number
-    } else {
-        uint8_t mac[6] = {};
-        rsd_sys_macAddr_get(0, mac);
-        b.w.begin(kTlvMgmtAddr, kMgmtAddrLenMac);
-        b.w.u8(7);   // subtype and six octets
-        b.w.u8(6);   // IEEE 802
-        b.w.bytes(mac, 6);
-        b.w.u8(1);   // interface numbering: unknown
-    }
-    b.w.u32(0);      // interface number
-    b.w.u8(0);       // OID string length
+    b.w.begin(type, b.text_len);
+    b.w.bytes(b.text, b.text_len);
     b.w.end();
 }
 
@@ -106,8 +69,8 @@ uint32_t lldp_pdu_head(uint32_t port, uint16_t ttl, TlvWriter& w)
 
 uint32_t lldp_pdu_build(uint32_t port, LldpduBuild& b)
 {
-    const lldp_port_entry_t& e = lldp_port_entry[port];
     b.port = port;
+    b.e = &lldp_port_entry[port];
     b.max_frame = max_frame_size_read(port);
     b.limit = budget_limit(b.max_frame);
     uint32_t mask = 0;
@@ -118,30 +81,96 @@ uint32_t lldp_pdu_build(uint32_t port, LldpduBuild& b)
     b.name_len = l;
     b.used = mandatory_size(l);
 
-    lldp_tx_med_rows(b, e);       // rows 4 to 7
-    lldp_tx_dot3_rows(b, e);      // rows 8 to 11
-
-    if (is_set(e.tlv_sel.port_desc))
-        port_desc_row(b);         // row 12
-    // Read on every build, whatever is selected: the proprietary location comes from it too.
-    b.info = rsd_sys_info_t{};
-    rsd_sys_info_get(&b.info);
-    if (is_set(e.tlv_sel.sys_name))
-        text_row(b, kTlvSysName, b.info.sys_name, bounded_len(b.info.sys_name, sizeof b.info.sys_name));
-    if (is_set(e.tlv_sel.sys_desc))
-        text_row(b, kTlvSysDesc, b.info.sys_desc, bounded_len(b.info.sys_desc, sizeof b.info.sys_desc));
-    if (is_set(e.tlv_sel.sys_capa))
-        sys_capa_row(b);          // row 15
-    if (is_set(e.tlv_sel.mgmt_addr))
-        mgmt_addr_row(b);         // row 16
-
-    lldp_tx_inventory_rows(b, e); // row 17
-    lldp_tx_dot1_rows(b, e);      // rows 18 and 19
-    lldp_tx_nalvo_rows(b);        // row 20
+    for (const TxRow& row : kTxRows) {
+        if (!row.sent(b))
+            continue;
+        for (uint32_t i = 0; i < row.instances; i = tx_next(row, b, i)) {
+            const int32_t size = row.size(b, i);
+            if (size != kNoTlv && b.charge(size))
+                row.write(b, i);
+        }
+    }
 
     // End of LLDPDU: two zero octets in the room the writer holds back.
     const size_t end = b.w.offset();
     b.frame[end] = 0;
     b.frame[end + 1] = 0;
     return uint32_t(end) + 2;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conditions
+// ---------------------------------------------------------------------------------------------
+
+bool tx_always(LldpduBuild&) { return true; }
+bool tx_port_desc(LldpduBuild& b) { return is_set(b.e->tlv_sel.port_desc); }
+bool tx_sys_name(LldpduBuild& b) { return is_set(b.e->tlv_sel.sys_name); }
+bool tx_sys_desc(LldpduBuild& b) { return is_set(b.e->tlv_sel.sys_desc); }
+bool tx_sys_capa(LldpduBuild& b) { return is_set(b.e->tlv_sel.sys_capa); }
+bool tx_mgmt_addr(LldpduBuild& b) { return is_set(b.e->tlv_sel.mgmt_addr); }
+
+// ---------------------------------------------------------------------------------------------
+// The basic optional rows
+// ---------------------------------------------------------------------------------------------
+
+int32_t tx_port_desc_size(LldpduBuild& b, uint32_t)
+{
+    char* desc = b.scratch;
+    static_assert(sizeof b.scratch > kPortDescBuf);
+    std::memset(desc, 0, kPortDescBuf + 1);
+    rsd_port_descp_get(b.port, desc);
+    return text_size(b, desc, bounded_len(desc, kPortDescBuf));
+}
+void tx_port_desc_write(LldpduBuild& b, uint32_t) { text_write(b, kTlvPortDesc); }
+
+// Read on every build, whatever is selected: the proprietary location comes from it too.
+int32_t tx_sys_info_read(LldpduBuild& b, uint32_t)
+{
+    b.info = rsd_sys_info_t{};
+    rsd_sys_info_get(&b.info);
+    return kNoTlv;
+}
+
+int32_t tx_sys_name_size(LldpduBuild& b, uint32_t)
+{
+    return text_size(b, b.info.sys_name, bounded_len(b.info.sys_name, sizeof b.info.sys_name));
+}
+void tx_sys_name_write(LldpduBuild& b, uint32_t) { text_write(b, kTlvSysName); }
+
+int32_t tx_sys_desc_size(LldpduBuild& b, uint32_t)
+{
+    return text_size(b, b.info.sys_desc, bounded_len(b.info.sys_desc, sizeof b.info.sys_desc));
+}
+void tx_sys_desc_write(LldpduBuild& b, uint32_t) { text_write(b, kTlvSysDesc); }
+
+int32_t tx_sys_capa_size(LldpduBuild&, uint32_t) { return kSysCapaSize; }
+void tx_sys_capa_write(LldpduBuild& b, uint32_t)
+{
+    b.w.begin(kTlvSysCapa, kSysCapaLen);
+    b.w.u16(kCapaBridge);
+    b.w.u16(kCapaBridge);
+    b.w.end();
+}
+
+int32_t tx_mgmt_addr_size(LldpduBuild& b, uint32_t) { return mgmt_addr_size(b.ip != 0); }
+void tx_mgmt_addr_write(LldpduBuild& b, uint32_t)
+{
+    if (b.ip != 0) {
+        b.w.begin(kTlvMgmtAddr, kMgmtAddrLenIpv4);
+        b.w.u8(5);   // address string length: subtype and four octets
+        b.w.u8(1);   // IPv4
+        b.w.u32(b.ip);
+        b.w.u8(3);   // interface numbering: system port number
+    } else {
+        uint8_t mac[6] = {};
+        rsd_sys_macAddr_get(0, mac);
+        b.w.begin(kTlvMgmtAddr, kMgmtAddrLenMac);
+        b.w.u8(7);   // subtype and six octets
+        b.w.u8(6);   // IEEE 802
+        b.w.bytes(mac, 6);
+        b.w.u8(1);   // interface numbering: unknown
+    }
+    b.w.u32(0);      // interface number
+    b.w.u8(0);       // OID string length
+    b.w.end();
 }

@@ -8,14 +8,12 @@
 #include <cstring>
 
 #include "proto/lldp/lldp_state.h"
+#include "proto/lldp/lldp_wire.h"
 #include "proto/lldp/tlv_writer.h"
 
 namespace lldp_tx {
 
-constexpr uint8_t kOuiMed[3] = {0x00, 0x12, 0xBB};
-constexpr uint8_t kOuiDot3[3] = {0x00, 0x12, 0x0F};
-constexpr uint8_t kOuiDot1[3] = {0x00, 0x80, 0xC2};
-constexpr uint8_t kOuiNalvo[3] = {0x02, 0x4B, 0x9D};
+using namespace lldp_wire;
 
 constexpr uint32_t kFrameMax = 1518;         // the one frame buffer of a build
 constexpr uint32_t kEthHeader = 14;
@@ -23,6 +21,7 @@ constexpr uint32_t kPortNameBuf = 33;        // the platform writes at most 32 o
 constexpr uint32_t kPortDescBuf = 128;
 constexpr uint32_t kVlanNameBuf = 40;
 constexpr uint32_t kNalvoBuf = 128;
+constexpr uint32_t kVlanMax = 4094;
 
 // A flag or enable field counts as set only when it holds exactly 1.
 constexpr bool is_set(uint32_t v) { return v == 1; }
@@ -43,42 +42,32 @@ constexpr int32_t mandatory_size(uint32_t name_len) { return int32_t(name_len) +
 
 // Basic optional TLVs.
 constexpr int32_t text_tlv_size(uint32_t n) { return tlv_size(text_len(n)); }
-constexpr int32_t kSysCapaSize = 6;
-constexpr uint32_t kMgmtAddrLenIpv4 = 12;
-constexpr uint32_t kMgmtAddrLenMac = 14;
+constexpr int32_t kSysCapaSize = tlv_size(kSysCapaLen);
 constexpr int32_t mgmt_addr_size(bool ipv4) { return tlv_size(ipv4 ? kMgmtAddrLenIpv4 : kMgmtAddrLenMac); }
 
 // LLDP-MED.
-constexpr uint32_t kMedCapaLen = 7;
-constexpr uint32_t kMedPolicyLen = 8;
-constexpr uint32_t kMedExtPowerLen = 7;
 constexpr int32_t kMedCapaSize = tlv_size(kMedCapaLen);
 constexpr int32_t kMedPolicySize = tlv_size(kMedPolicyLen);
 constexpr int32_t kMedExtPowerSize = tlv_size(kMedExtPowerLen);
-constexpr uint32_t location_tlv_len(uint32_t n) { return n + 5; }
+constexpr uint32_t location_tlv_len(uint32_t n) { return n + kMedLocationLenMin; }
 constexpr int32_t location_tlv_size(uint32_t n) { return tlv_size(location_tlv_len(n)); }
-constexpr uint32_t inventory_tlv_len(uint32_t n) { return n + 4; }
+constexpr uint32_t inventory_tlv_len(uint32_t n) { return n + kMedInventoryLenMin; }
 constexpr int32_t inventory_tlv_size(uint32_t n) { return tlv_size(inventory_tlv_len(n)); }
 
 // IEEE 802.3.
-constexpr uint32_t kDot3PowerLen = 12;
-constexpr uint32_t kDot3MacPhyLen = 9;
-constexpr uint32_t kDot3LinkAggLen = 9;
-constexpr uint32_t kDot3MaxFrameLen = 6;
 constexpr int32_t kDot3PowerSize = tlv_size(kDot3PowerLen);
 constexpr int32_t kDot3MacPhySize = tlv_size(kDot3MacPhyLen);
 constexpr int32_t kDot3LinkAggSize = tlv_size(kDot3LinkAggLen);
 constexpr int32_t kDot3MaxFrameSize = tlv_size(kDot3MaxFrameLen);
 
 // IEEE 802.1.
-constexpr uint32_t kDot1PvidLen = 6;
 constexpr int32_t kDot1PvidSize = tlv_size(kDot1PvidLen);
-constexpr uint32_t vlan_name_tlv_len(uint32_t n) { return n + 7; }
+constexpr uint32_t vlan_name_tlv_len(uint32_t n) { return n + kDot1VlanNameLenMin; }
 constexpr int32_t vlan_name_tlv_size(uint32_t n) { return tlv_size(vlan_name_tlv_len(n)); }
 
 // Proprietary TLV: its one-octet string length caps the string at 255 octets.
 constexpr uint32_t nalvo_str_len(uint32_t n) { return n > 255 ? 255 : n; }
-constexpr uint32_t nalvo_tlv_len(uint32_t n) { return nalvo_str_len(n) + 5; }
+constexpr uint32_t nalvo_tlv_len(uint32_t n) { return nalvo_str_len(n) + kNalvoLenMin; }
 constexpr int32_t nalvo_tlv_size(uint32_t n) { return tlv_size(nalvo_tlv_len(n)); }
 
 // The three location formats in the order they are sent, with the octets each may use. A
@@ -123,8 +112,8 @@ inline bool policy_bound(uint32_t bind, uint32_t slot)
     return ((bind >> slot) & 1u) != 0 && is_set(lldp_med_policy[slot].valid);
 }
 
-constexpr uint32_t kInventoryFirst = 5;
-constexpr uint32_t kInventoryLast = 11;
+constexpr uint32_t kInventoryFirst = kMedSubInventoryFirst;
+constexpr uint32_t kInventoryLast = kMedSubInventoryLast;
 inline uint32_t inventory_len(uint32_t subtype) { return bounded_len(lldp_med_inventory[subtype], LLDP_STR_LEN); }
 
 // VLAN set of a port: VLAN v is in it when bit (v mod 32) of word (v / 32) is 1.
@@ -132,6 +121,25 @@ inline bool vlan_in_mask(const uint32_t (&mask)[128], uint32_t v) { return ((mas
 constexpr bool vlan_member(uint32_t membership) { return membership == 2 || membership == 3; }
 // The VLAN Name TLV carries the name's length in one octet, so only its low eight bits count.
 inline uint32_t vlan_name_len(const char* buf) { return bounded_len(buf, kVlanNameBuf) & 0xFF; }
+
+// The LLDP-MED capabilities the switch claims on a port: capabilities always, then one bit per
+// selected TLV family (network policy, location, extended power as PSE, inventory).
+constexpr uint16_t med_capa_map(const lldp_med_tlv_sel_t& sel)
+{
+    return uint16_t(1 | (is_set(sel.network_policy) << 1) | (is_set(sel.location) << 2) | (is_set(sel.ext_power) << 3) |
+                    (is_set(sel.inventory) << 5));
+}
+
+// The Link Aggregation status and aggregated port ID of a port from its trunk index.
+constexpr uint32_t kTrunkNone = 0xFFFF;
+struct LinkAgg {
+    uint8_t status;      // 1 capable, not aggregated; 3 capable and aggregated
+    uint32_t port_id;    // trunk + 1, or 0
+};
+constexpr LinkAgg link_agg_of(uint32_t trunk)
+{
+    return trunk == kTrunkNone ? LinkAgg{1, 0} : LinkAgg{3, trunk + 1};
+}
 
 // Maximum frame size M of a port, from the per-port service on chips that keep it per port.
 inline uint32_t max_frame_size_read(uint32_t port)

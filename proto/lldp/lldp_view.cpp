@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "proto/lldp/lldp_tx_build.h"
 #include "proto/lldp/proto_lldp.h"
 #include "proto/lldp/view_text.h"
 
@@ -132,13 +133,9 @@ constexpr const char* kAggNotCapable = "Not capable of being aggregated";
 constexpr const char* kAggActive = "Currently in aggregation";
 constexpr const char* kAggNotActive = "Not currently in aggregation";
 
-constexpr uint32_t kNoTrunk = 0xFFFF;
 constexpr uint8_t kMgmtAddrIpv4 = 1;
 constexpr uint8_t kMgmtAddrIpv6 = 2;
 constexpr uint8_t kMgmtIfSystemPort = 3;
-constexpr uint32_t kMembershipTagged = 2;
-constexpr uint32_t kMembershipUntagged = 3;
-constexpr uint32_t kVlanMax = 4094;
 
 // Appends the text of each set bit in table order; the field receives the text without its
 // leading ", " when it has at least min_len characters, else it is left empty.
@@ -327,9 +324,9 @@ uint32_t display_8023power(display_entry_t* d, const lldp_power_t* s)
 
     if (s->ext_valid != 1)
         return SYS_ERR_OK;
-    d->power_type = (s->type_src_prio >> 6) & 0x03;
-    d->power_source = (s->type_src_prio >> 4) & 0x03;
-    d->power_priority = s->type_src_prio & 0x0F;
+    d->power_type = lldp_wire::power_octet_type(s->type_src_prio);
+    d->power_source = lldp_wire::power_octet_source(s->type_src_prio);
+    d->power_priority = lldp_wire::power_octet_priority(s->type_src_prio);
     view_text_set(d->power_type_str, lldp_powerType_str(d->power_type));
     view_text_set(d->power_source_str, lldp_powerSource_str(d->power_type, d->power_source));
     view_text_set(d->power_priority_str, lldp_powerPriority_str(d->power_priority));
@@ -380,21 +377,16 @@ uint32_t display_vlanName(display_entry_t* d, const lldp_vlan_name_t* first)
 
 namespace {
 
-void local_vlan_names(display_entry_t* d, uint32_t port, const uint32_t (&mask)[128])
+// The VLAN names the VLAN Name row would send: its size function picks the VLANs and reads
+// each name (one octet beyond the platform's 40, so that a name filling them still ends).
+void local_vlan_names(display_entry_t* d, LldpduBuild& rows)
 {
     std::memset(d->vlan_names, 0, sizeof d->vlan_names);
     VlanNameText text(d->vlan_names);
-    for (uint32_t v = 1; v <= kVlanMax; ++v) {
-        if ((mask[v / 32] & (1u << (v % 32))) == 0)
+    for (uint32_t i = 0; i < lldp_tx::kVlanMax; i = tx_vlan_name_next(rows, i)) {
+        if (tx_vlan_name_size(rows, i) == kNoTlv)
             continue;
-        uint32_t membership = 0;
-        rsd_vlan_portOperVlanMembership_get(port, v, &membership);
-        if (membership != kMembershipTagged && membership != kMembershipUntagged)
-            continue;
-        // One octet beyond the platform's 40 so that a name filling them still ends.
-        char name[41] = {};
-        rsd_vlan_name_get(v, name);
-        if (!text.add(v, name, 40))
+        if (!text.add(i + 1, rows.text, lldp_tx::kVlanNameBuf))
             break;
     }
     text.finish();
@@ -408,12 +400,15 @@ uint32_t display_localVlanName(display_entry_t* d, uint32_t port)
         return SYS_ERR_NULL_POINTER;
     if (!view_port_ok(port))
         return SYS_ERR_PORT_ID;
-    uint32_t mask[128];
+    lldp_port_entry_t e;
     {
         LLDP_LOCK();
-        std::memcpy(mask, lldp_port_entry[port].tlv_vlan_mask, sizeof mask);
+        std::memcpy(&e, &lldp_port_entry[port], sizeof e);
     }
-    local_vlan_names(d, port, mask);
+    LldpduBuild rows;
+    rows.port = port;
+    rows.e = &e;
+    local_vlan_names(d, rows);
     return SYS_ERR_OK;
 }
 
@@ -510,7 +505,7 @@ uint32_t lldp_portLocalEntryInfo_get(uint32_t port, display_entry_t* d)
     }
 
     lldp_tlv_info_t capa{};
-    capa.sys_capa = capa.enabled_capa = 0x0004;
+    capa.sys_capa = capa.enabled_capa = lldp_wire::kCapaBridge;
     display_cap(d, capa);
 
     {
@@ -538,41 +533,42 @@ uint32_t lldp_portLocalEntryInfo_get(uint32_t port, display_entry_t* d)
     d->mgmt_if_number = 0;
     d->mgmt_if_subtype = kMgmtIfSystemPort;
 
-    if (e.tlv_sel.max_frame_size == 1) {
+    // The IEEE 802.1 and 802.3 parts follow the conditions and values of their transmit rows.
+    LldpduBuild rows;
+    rows.port = port;
+    rows.e = &e;
+
+    if (tx_max_frame(rows)) {
         d->max_frame_valid = 1;
-        uint32_t size = 0;
-        if (sys_dev_chipFamilyId_ret(0) == CHIP_FAMILY_PORT_FRAME_SIZE)
-            rsd_switch_portMaxFrameSize_get(port, &size);
-        else
-            rsd_switch_maxFrameSize_get(&size);
-        d->max_frame_size = uint16_t(size);
+        d->max_frame_size = uint16_t(lldp_tx::max_frame_size_read(port));
     }
 
-    if (e.tlv_sel.mac_phy == 1) {
+    if (tx_mac_phy(rows)) {
         lldp_mac_phy_t mp{};
         mp.valid = 1;
         rsd_port_macPhyInfo_get(port, &mp.autoneg, &mp.pmd_autoneg_cap, &mp.mau_type);
         display_macPhy(d, &mp);
     }
 
-    if (e.tlv_sel.link_agg == 1) {
+    if (tx_link_agg(rows)) {
         // A failed lookup shows the port as not aggregated rather than as a member of trunk 0.
-        uint32_t trunk = kNoTrunk;
+        uint32_t trunk = lldp_tx::kTrunkNone;
         rsd_trunk_port2Trunk_get(port, &trunk);
+        const lldp_tx::LinkAgg agg = lldp_tx::link_agg_of(trunk);
         lldp_link_agg_t la{};
         la.valid = 1;
-        la.status = trunk == kNoTrunk ? 1 : 3;
-        la.port_id = trunk == kNoTrunk ? 0 : trunk + 1;
+        la.status = agg.status;
+        la.port_id = agg.port_id;
         display_trunk(d, &la);
     }
 
-    if (e.tlv_pvid_enable == 1) {
+    if (tx_pvid(rows)) {
         uint32_t pvid = 0;
         rsd_vlan_portOperPvid_get(port, &pvid);
         display_pvid_t pv{1, uint16_t(pvid)};
         display_pvid(d, &pv);
     }
 
-    local_vlan_names(d, port, e.tlv_vlan_mask);
+    local_vlan_names(d, rows);
     return SYS_ERR_OK;
 }

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "proto/lldp/lldp_view.h"
+#include "proto/lldp/lldp_tx_build.h"
 #include "proto/lldp/proto_lldp.h"
 #include "proto/lldp/view_text.h"
 
@@ -43,11 +44,7 @@ constexpr const char* kAppTypeText[] = {
     "Video Signaling",         // 8
 };
 
-constexpr uint16_t kDeviceNetworkConnectivity = 4;
-constexpr uint8_t kAppVoice = 1;
-constexpr uint32_t kInventoryFirst = 5;   // hardware revision; asset ID is 11
-
-uint8_t flag(uint8_t v) { return v == 1 ? 1 : 0; }
+using namespace lldp_wire;
 
 // "%02X" for the first octet, ":%02X" for each further one.
 template <size_t N>
@@ -66,9 +63,7 @@ void encode_policy(lldp_med_remote_policy_t& slot, uint8_t app, uint32_t tagged,
 {
     slot.valid = 1;
     slot.app_type = app;
-    slot.data[0] = uint8_t((tagged & 1) << 6 | ((vid >> 7) & 0x1F));
-    slot.data[1] = uint8_t((vid & 0x7F) << 1 | ((prio >> 2) & 0x01));
-    slot.data[2] = uint8_t((prio & 0x03) << 6 | (dscp & 0x3F));
+    med_policy_octets(slot.data, med_policy_pack(tagged, vid, prio, dscp));
 }
 
 }  // namespace
@@ -88,9 +83,9 @@ uint32_t display_power(display_med_entry_t* d, const lldp_ext_power_t* s)
 {
     if (d == nullptr || s == nullptr)
         return SYS_ERR_NULL_POINTER;
-    d->power_type = (s->info >> 6) & 0x03;
-    d->power_source = (s->info >> 4) & 0x03;
-    d->power_priority = s->info & 0x0F;
+    d->power_type = power_octet_type(s->info);
+    d->power_source = power_octet_source(s->info);
+    d->power_priority = power_octet_priority(s->info);
     d->ext_power_valid = s->valid;
     if (s->valid == 0)
         return SYS_ERR_OK;
@@ -137,11 +132,12 @@ uint32_t display_networkPolicy(display_med_entry_t* d, const lldp_med_remote_pol
         d->tlv_present |= LLDP_MED_PRESENT_POLICY;
         row.app_type = s.app_type;
         view_text_set(row.app_type_str, lldp_medAppType_str(s.app_type));
-        view_text_set(row.policy_str, (s.data[0] & 0x80) ? "Unknown Policy" : "Defined");
-        view_text_set(row.tag_str, (s.data[0] & 0x40) ? "Tagged VLAN" : "Untagged VLAN");
-        row.vlan_id = uint32_t(s.data[0] & 0x1F) * 128 + s.data[1] / 2;
-        row.priority = uint8_t((s.data[1] & 0x01) * 4 + s.data[2] / 64);
-        row.dscp = s.data[2] & 0x3F;
+        const MedPolicyBits bits = med_policy_unpack(s.data);
+        view_text_set(row.policy_str, bits.unknown ? "Unknown Policy" : "Defined");
+        view_text_set(row.tag_str, bits.tagged ? "Tagged VLAN" : "Untagged VLAN");
+        row.vlan_id = bits.vlan_id;
+        row.priority = bits.priority;
+        row.dscp = bits.dscp;
     }
     return SYS_ERR_OK;
 }
@@ -230,40 +226,42 @@ uint32_t lldp_portMedLocalEntryInfo_get(uint32_t port, display_med_entry_t* d)
         std::memcpy(&e, &lldp_port_entry[port], sizeof e);
         policy_auto = lldp_med_policy_auto;
         std::memcpy(policies, lldp_med_policy, sizeof policies);
-        std::memcpy(inventory, &lldp_med_inventory[kInventoryFirst], sizeof inventory);
+        std::memcpy(inventory, &lldp_med_inventory[kMedSubInventoryFirst], sizeof inventory);
     }
 
     d->port = port;
-    if (e.med_enable != 1)
+    // What the LLDP-MED rows would send, by their conditions and values.
+    LldpduBuild rows;
+    rows.port = port;
+    rows.e = &e;
+    if (!tx_med(rows))
         return SYS_ERR_OK;
-    const lldp_med_tlv_sel_t& sel = e.med_tlv_sel;
 
     // The same map the Capabilities TLV carries; the switch never claims Extended PD.
     lldp_med_capa_t capa{};
     capa.valid = 1;
-    capa.capa = uint16_t(1 + 2 * flag(sel.network_policy) + 4 * flag(sel.location) + 8 * flag(sel.ext_power) +
-                         32 * flag(sel.inventory));
-    capa.device_type = kDeviceNetworkConnectivity;
+    capa.capa = lldp_tx::med_capa_map(e.med_tlv_sel);
+    capa.device_type = kMedDeviceNetworkConnectivity;
     display_medCapa(d, &capa);
 
-    if (sel.ext_power == 1) {
+    if (tx_med_ext_power(rows)) {
         board_poe_l2data_t rec{};
         board_lldp_poePortL2Data_get(port, &rec);
         lldp_ext_power_t p{};
         p.valid = 1;
-        p.info = uint8_t((rec.type & 3) * 64 + (rec.source & 3) * 16 + (rec.priority & 15));
+        p.info = power_octet_pack(rec.type, rec.source, rec.priority);
         p.value = uint16_t(rec.power);
         display_power(d, &p);
     }
 
-    if (sel.network_policy == 1) {
+    if (tx_med_policy(rows)) {
         lldp_med_remote_policy_t slots[LLDP_MED_VIEW_POLICY_NUM] = {};
         if (policy_auto == 1) {
             uint32_t vid = 0;
             voice_vlan_qos_t qos{};
             rsd_vlan_voiceVid_get(&vid);
             voice_vlan_qos_get(&qos);
-            encode_policy(slots[0], kAppVoice, 1, vid, qos.priority, qos.dscp);
+            encode_policy(slots[0], kMedAppVoice, 1, vid, qos.priority, qos.dscp);
         } else {
             // A port may be bound to more valid slots than the view has rows: the first ones in
             // slot order are shown.
@@ -278,14 +276,14 @@ uint32_t lldp_portMedLocalEntryInfo_get(uint32_t port, display_med_entry_t* d)
         display_networkPolicy(d, slots);
     }
 
-    if (sel.inventory == 1) {
+    if (tx_med_inventory(rows)) {
         for (uint32_t i = 0; i < LLDP_MED_INVENTORY_NUM; ++i) {
             view_text_set(d->inventory[i].value, inventory[i], sizeof inventory[i]);
             d->inventory[i].valid = 1;
         }
     }
 
-    if (sel.location == 1) {
+    if (tx_med_location(rows)) {
         lldp_remote_location_t loc{};
         loc.valid = 1;
         static_assert(sizeof loc == 1 + sizeof e.med_location);

@@ -11,6 +11,8 @@
 #include "proto/lldp/tlv_reader.h"
 #include "proto/lldp/tlv_report.h"
 
+using namespace lldp_wire;
+
 namespace {
 
 // ---- Handler tables ----
@@ -115,6 +117,13 @@ void text_copy(char* dst, const char* src, size_t max)
     size_t k = strnlen(src, max);
     std::memcpy(dst, src, k);
     dst[k] = '\0';
+}
+
+// The one test of a TLV with a fixed length: its length field is `len` and the reader, which
+// starts `skipped` octets into the information string, holds exactly the rest of it.
+bool exact_length(const lldp_tlv_ctx_t& ctx, const TlvReader& r, uint32_t len, uint32_t skipped = LLDP_ORG_HDR_LEN)
+{
+    return tlv_len(ctx) == len && r.remaining() == len - skipped;
 }
 
 }  // namespace
@@ -330,6 +339,9 @@ int32_t lldp_tlv_hndlr(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
 
 namespace {
 
+// The length faults of an ID TLV, in the order they are tested.
+enum class IdFault { None, TooShort, TooLarge, Mismatch, Count };
+
 // What tells the Chassis ID and the Port ID codec apart; the checks and the storing are shared.
 struct IdTlvForm {
     uint32_t idx;              // the TLV's mandatory place
@@ -338,19 +350,31 @@ struct IdTlvForm {
     const char* out_of_order;  // wrapped report texts
     const char* invalid;
     lldp_tlv_info_t lldp_remote_entry_t::*section;
+    // Direct report line of each length fault, indexed by IdFault (None has none).
+    const char* fault_line[size_t(IdFault::Count)];
 };
 
-constexpr IdTlvForm kChassisForm{0, LLDP_CHASSIS_ID_SUBTYPE_MAC, LLDP_CHASSIS_ID_SUBTYPE_NETADDR,
-                                 "Out of order (Chassis ID is not first TLV)", "Invalid Chassis ID",
-                                 &lldp_remote_entry_t::chassis_id};
-constexpr IdTlvForm kPortForm{1, LLDP_PORT_ID_SUBTYPE_MAC, LLDP_PORT_ID_SUBTYPE_NETADDR,
-                              "Out of order (Port ID is not second TLV)", "Invalid Port ID",
-                              &lldp_remote_entry_t::port_id};
+constexpr IdTlvForm kChassisForm{0,
+                                 LLDP_CHASSIS_ID_SUBTYPE_MAC,
+                                 LLDP_CHASSIS_ID_SUBTYPE_NETADDR,
+                                 "Out of order (Chassis ID is not first TLV)",
+                                 "Invalid Chassis ID",
+                                 &lldp_remote_entry_t::chassis_id,
+                                 {nullptr, "  Error: Chassis ID TLV too short received on %s (%s,%d)\n",
+                                  "  Error: Chassis ID TLV too large received on %s (%s,%d)\n",
+                                  "  Error: Chassis ID TLV length mismatch received on %s (%s,%d)\n"}};
+constexpr IdTlvForm kPortForm{1,
+                              LLDP_PORT_ID_SUBTYPE_MAC,
+                              LLDP_PORT_ID_SUBTYPE_NETADDR,
+                              "Out of order (Port ID is not second TLV)",
+                              "Invalid Port ID",
+                              &lldp_remote_entry_t::port_id,
+                              {nullptr, "  Error: Port ID TLV too short received on %s (%s,%d)\n",
+                               "  Error: Port ID TLV too large received on %s (%s,%d)\n",
+                               "  Error: Port ID TLV length mismatch received on %s (%s,%d)\n"}};
 
 constexpr uint32_t kIdLenMin = 2;
 constexpr uint32_t kIdLenMax = 256;
-
-enum class IdFault { None, TooShort, TooLarge, Mismatch };
 
 // Phase 0 of an ID TLV up to the report; returns the first fault or, for an unknown address
 // family without address octets, sets *invalid.
@@ -427,17 +451,9 @@ int32_t lldp_tlv_chassisID_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remot
     if (ctx->tlv_idx != kChassisForm.idx)
         return TLV_ERROR(LLDP_TLV_RESULT_FAILED, ctx, "%s", kChassisForm.out_of_order);
     bool invalid = false;
-    switch (id_check(kChassisForm, len, tlv_info(*ctx), &invalid)) {
-    case IdFault::TooShort:
-        return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx, "  Error: Chassis ID TLV too short received on %s (%s,%d)\n");
-    case IdFault::TooLarge:
-        return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx, "  Error: Chassis ID TLV too large received on %s (%s,%d)\n");
-    case IdFault::Mismatch:
-        return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
-                          "  Error: Chassis ID TLV length mismatch received on %s (%s,%d)\n");
-    case IdFault::None:
-        break;
-    }
+    const IdFault fault = id_check(kChassisForm, len, tlv_info(*ctx), &invalid);
+    if (fault != IdFault::None)
+        return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx, kChassisForm.fault_line[size_t(fault)]);
     if (invalid) {
         lldp_port_statistic_inc(ctx->port, LLDP_STAT_RX_TLVS_UNRECOGNIZED);
         return TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "%s", kChassisForm.invalid);
@@ -455,16 +471,9 @@ int32_t lldp_tlv_portID_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_e
     if (ctx->tlv_idx != kPortForm.idx)
         return TLV_ERROR(LLDP_TLV_RESULT_FAILED, ctx, "%s", kPortForm.out_of_order);
     bool invalid = false;
-    switch (id_check(kPortForm, len, tlv_info(*ctx), &invalid)) {
-    case IdFault::TooShort:
-        return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx, "  Error: Port ID TLV too short received on %s (%s,%d)\n");
-    case IdFault::TooLarge:
-        return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx, "  Error: Port ID TLV too large received on %s (%s,%d)\n");
-    case IdFault::Mismatch:
-        return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx, "  Error: Port ID TLV length mismatch received on %s (%s,%d)\n");
-    case IdFault::None:
-        break;
-    }
+    const IdFault fault = id_check(kPortForm, len, tlv_info(*ctx), &invalid);
+    if (fault != IdFault::None)
+        return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx, kPortForm.fault_line[size_t(fault)]);
     if (invalid) {
         lldp_port_statistic_inc(ctx->port, LLDP_STAT_RX_TLVS_UNRECOGNIZED);
         return TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "%s", kPortForm.invalid);
@@ -484,7 +493,7 @@ int32_t lldp_tlv_ttl_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entr
     }
     if (ctx->tlv_idx != 2)
         return TLV_ERROR(LLDP_TLV_RESULT_FAILED, ctx, "Out of order (Time To Live is not third TLV)");
-    if (tlv_len(*ctx) != 2)
+    if (tlv_len(*ctx) != kTtlLen)
         return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
                           "  Error: Time To Live TLV length mismatch received on %s (%s,%d)\n");
     return LLDP_TLV_RESULT_OK;
@@ -541,7 +550,7 @@ int32_t lldp_tlv_sysCapa_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_
 {
     TlvReader r = tlv_info(*ctx);
     if (phase == LLDP_TLV_PHASE_CHECK) {
-        if (tlv_len(*ctx) != 4 || r.remaining() != 4)
+        if (!exact_length(*ctx, r, kSysCapaLen, 0))
             return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
                               "  Error: System Capabilities TLV length mismatch received on %s (%s,%d)\n");
         return LLDP_TLV_RESULT_OK;
@@ -713,9 +722,6 @@ int32_t org_dispatch(const OrgTable& table, uint32_t phase, lldp_tlv_ctx_t* ctx,
     return rc;
 }
 
-constexpr uint32_t kDot1PvidLen = 6;
-constexpr uint32_t kDot1VlanNameLenMin = 7;
-
 }  // namespace
 
 int32_t lldp_tlv_orgSpec_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
@@ -770,7 +776,7 @@ int32_t lldp_dot1_tlv_portVlanId_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp
 {
     TlvReader r = tlv_org_info(*ctx);
     if (phase == LLDP_TLV_PHASE_CHECK) {
-        if (tlv_len(*ctx) != kDot1PvidLen || r.remaining() != 2)
+        if (!exact_length(*ctx, r, kDot1PvidLen))
             return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
                               "  Error: IEEE 802.1 Port VLAN ID TLV length mismatch received on %s (%s,%d)\n");
         return LLDP_TLV_RESULT_OK;
@@ -845,21 +851,15 @@ uint32_t lldp_vlanNameTlv_add(lldp_vlan_name_t* head, uint16_t vid, uint8_t len,
 
 // ---- IEEE 802.3 ----
 
-namespace {
-
-constexpr uint32_t kDot3MacPhyLen = 9;
-constexpr uint32_t kDot3PowerBasicLen = 7;
-constexpr uint32_t kDot3PowerExtLen = 12;   // the 802.3at extension; longer TLVs are accepted
-constexpr uint32_t kDot3LinkAggLen = 9;
-constexpr uint32_t kDot3MaxFrameLen = 6;
-
-}  // namespace
+// The Power via MDI TLV comes in its basic form or with the 802.3at extension; longer TLVs (later
+// revisions) are accepted.
+constexpr uint32_t kDot3PowerExtLen = kDot3PowerLen;
 
 int32_t lldp_dot3_tlv_macPhy_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
 {
     TlvReader r = tlv_org_info(*ctx);
     if (phase == LLDP_TLV_PHASE_CHECK) {
-        if (tlv_len(*ctx) != kDot3MacPhyLen || r.remaining() != kDot3MacPhyLen - LLDP_ORG_HDR_LEN)
+        if (!exact_length(*ctx, r, kDot3MacPhyLen))
             return TLV_DIRECT(
                 LLDP_TLV_RESULT_DISCARD, ctx,
                 "  Error: IEEE 802.3 MAC/PHY Configuration/Status TLV length mismatch received on %s (%s,%d)\n");
@@ -919,7 +919,7 @@ int32_t lldp_dot3_tlv_linkAgg_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_re
 {
     TlvReader r = tlv_org_info(*ctx);
     if (phase == LLDP_TLV_PHASE_CHECK) {
-        if (tlv_len(*ctx) != kDot3LinkAggLen || r.remaining() != kDot3LinkAggLen - LLDP_ORG_HDR_LEN)
+        if (!exact_length(*ctx, r, kDot3LinkAggLen))
             return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
                               "  Error: IEEE 802.3 Link Aggregation TLV length mismatch received on %s (%s,%d)\n");
         return LLDP_TLV_RESULT_OK;
@@ -938,7 +938,7 @@ int32_t lldp_dot3_tlv_maxFrameSize_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, ll
 {
     TlvReader r = tlv_org_info(*ctx);
     if (phase == LLDP_TLV_PHASE_CHECK) {
-        if (tlv_len(*ctx) != kDot3MaxFrameLen || r.remaining() != kDot3MaxFrameLen - LLDP_ORG_HDR_LEN)
+        if (!exact_length(*ctx, r, kDot3MaxFrameLen))
             return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
                               "  Error: IEEE 802.3 Maximum Frame Size TLV length mismatch received on %s (%s,%d)\n");
         return LLDP_TLV_RESULT_OK;
@@ -955,18 +955,8 @@ int32_t lldp_dot3_tlv_maxFrameSize_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, ll
 
 namespace {
 
-constexpr uint32_t kMedCapaLen = 7;
-constexpr uint32_t kMedPolicyLen = 8;
 constexpr uint8_t kMedAppTypeMin = 1;
 constexpr uint8_t kMedAppTypeMax = 8;
-constexpr uint8_t kMedAppVoice = 1;
-
-// The VLAN ID of a policy word: 12 bits after the U, T and X flags.
-constexpr uint32_t policy_vid(const uint8_t (&data)[3])
-{
-    return (uint32_t(data[0] & 0x1Fu) << 7) | (uint32_t(data[1]) >> 1);
-}
-static_assert(policy_vid({0x20, 0xC8, 0x00}) == 100 && policy_vid({0x1F, 0xFE, 0x00}) == 4095);
 
 }  // namespace
 
@@ -974,7 +964,7 @@ int32_t lldp_tia_tlv_mediaCapa_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_r
 {
     TlvReader r = tlv_org_info(*ctx);
     if (phase == LLDP_TLV_PHASE_CHECK) {
-        if (tlv_len(*ctx) != kMedCapaLen || r.remaining() != kMedCapaLen - LLDP_ORG_HDR_LEN)
+        if (!exact_length(*ctx, r, kMedCapaLen))
             return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
                               "  Error: LLDP-MED Capabilities TLV length mismatch received on %s (%s,%d)\n");
         if (ctx->flags & LLDP_TLV_FLAG_MED)
@@ -997,7 +987,7 @@ int32_t lldp_tia_tlv_networkPolicy_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, ll
     TlvReader r = tlv_org_info(*ctx);
     uint8_t app_type = 0;
     if (phase == LLDP_TLV_PHASE_CHECK) {
-        if (tlv_len(*ctx) != kMedPolicyLen || r.remaining() != kMedPolicyLen - LLDP_ORG_HDR_LEN)
+        if (!exact_length(*ctx, r, kMedPolicyLen))
             return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
                               "  Error: LLDP-MED Network Policy TLV length mismatch received on %s (%s,%d)\n");
         r.u8(app_type);
@@ -1027,7 +1017,7 @@ int32_t lldp_tia_tlv_networkPolicy_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, ll
     std::memcpy(slot->data, data, sizeof slot->data);
     slot->valid = 1;
 
-    const uint32_t vid = policy_vid(data);
+    const uint32_t vid = med_policy_vid(data);
     if (app_type == kMedAppVoice && vid == voice_vid && vid != default_vid && voice_state == 1)
         rec->voice_device = 1;
     return LLDP_TLV_RESULT_OK;
@@ -1036,9 +1026,6 @@ int32_t lldp_tia_tlv_networkPolicy_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, ll
 // ---- LLDP-MED Location and Extended Power ----
 
 namespace {
-
-constexpr uint32_t kMedLocationLenMin = 5;
-constexpr uint32_t kMedExtPowerLen = 7;
 
 // Per location data format: the shortest TLV accepted and the octets of data kept.
 struct LocationForm {
@@ -1114,7 +1101,7 @@ int32_t lldp_tia_tlv_extPowerViaMdi_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, l
 {
     TlvReader r = tlv_org_info(*ctx);
     if (phase == LLDP_TLV_PHASE_CHECK) {
-        if (tlv_len(*ctx) != kMedExtPowerLen || r.remaining() != kMedExtPowerLen - LLDP_ORG_HDR_LEN)
+        if (!exact_length(*ctx, r, kMedExtPowerLen))
             return TLV_DIRECT(LLDP_TLV_RESULT_DISCARD, ctx,
                               "  Error: LLDP-MED Extended Power-Via-MDI TLV length mismatch received on %s (%s,%d)\n");
         return LLDP_TLV_RESULT_OK;

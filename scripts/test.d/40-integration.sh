@@ -4,7 +4,8 @@
 #   - l2g-lldpctl raw against a daemon in a namespace it creates here;
 #   - cmake --install into a staging directory, and the systemd unit's syntax;
 #   - the demo (scripts/demo.sh) on the plain tree.
-# Needs root for the namespaces; without it that part is skipped with a message.
+# Needs root for the namespaces; without it that part is skipped with a message, and under CI=true
+# it fails instead (a CI run must not pass on what it did not run).
 set -euo pipefail
 ROOT=${L2G_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 BUILD=${L2G_BUILD:-$ROOT/build}
@@ -41,6 +42,11 @@ cleanup() {
 trap cleanup EXIT INT TERM HUP
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() {
+    [ "${CI:-}" = true ] && fail "$* (CI=true: a stage that cannot run fails)"
+    echo "SKIP: $*"
+    exit 0
+}
 
 # ---- install rules
 DESTDIR="$work/stage" cmake --install "$BUILD" --prefix /usr >/dev/null
@@ -55,19 +61,16 @@ fi
 
 # ---- l2g-lldpctl raw against a daemon in a namespace
 if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIP: l2g-lldpctl against the daemon needs root (network namespaces)"
-    exit 0
+    skip "l2g-lldpctl against the daemon needs root (network namespaces)"
 fi
 ctl=$BUILD/cli/l2g-lldpctl
 lldpd=$BUILD/daemon/l2g-lldpd
 [ -x "$lldpd" ] || fail "$lldpd was not built"
 if [ ! -x "$ctl" ]; then
-    echo "SKIP: $ctl was not built"
-    exit 0
+    skip "$ctl was not built"
 fi
 if ! ip netns add "$ns_sw" 2>/dev/null; then
-    echo "SKIP: cannot create network namespaces here"
-    exit 0
+    skip "cannot create network namespaces here"
 fi
 made+=("$ns_sw")
 ip netns add "$ns_peer"; made+=("$ns_peer")

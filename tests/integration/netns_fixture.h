@@ -91,11 +91,22 @@ inline std::string netns_unavailable()
     return "";
 }
 
-#define L2G_REQUIRE_NETNS()                                   \
-    do {                                                      \
-        std::string why_ = ::l2gtest::netns_unavailable();    \
-        if (!why_.empty())                                    \
-            GTEST_SKIP() << why_;                             \
+// Under CI=true a test that cannot run fails rather than skips: a CI run must not pass on what
+// it did not run.
+inline bool ci_run()
+{
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+#define L2G_REQUIRE_NETNS()                                            \
+    do {                                                               \
+        std::string why_ = ::l2gtest::netns_unavailable();             \
+        if (!why_.empty()) {                                           \
+            if (::l2gtest::ci_run())                                   \
+                GTEST_FAIL() << why_ << " (CI=true: cannot be skipped)"; \
+            GTEST_SKIP() << why_;                                      \
+        }                                                              \
     } while (0)
 
 class Netns {
