@@ -9,7 +9,7 @@
 
 #include "api/ski_lldp_cmd.h"
 #include "ski/ski_lldp.h"
-#include "test_config_support.h"
+#include "support/test_config_support.h"
 
 namespace {
 
