@@ -53,7 +53,7 @@ TEST(SimSwitch, DefaultsOfA28PortSwitch)
     EXPECT_NE(sys_port_lPort2uStr(28, 0, name), 0) << "port N is out of range";
     uint32_t trunk = 0;
     ASSERT_EQ(rsd_trunk_port2Trunk_get(3, &trunk), 0);
-    EXPECT_EQ(trunk, 0xFFFFu);
+    EXPECT_EQ(trunk, RSD_TRUNK_NONE);
     rsd_mirror_group_t g{};
     ASSERT_EQ(rsd_mirror_group_get(0, &g), 0);
     EXPECT_GE(g.dest_port, 72u) << "a group without destination names no port";

@@ -26,7 +26,7 @@
 #include <sstream>
 
 #include "platform/linux/linux_ethtool.h"
-#include "proto/lldp/lldp_event.h"
+#include "platform/platform_events.h"
 
 namespace l2g {
 
@@ -287,7 +287,7 @@ bool LinuxBackend::resolve_tables(std::string& err)
         // A switch without VLAN configuration: every port an untagged member of the default VLAN.
         VlanEntry v;
         v.name = "default";
-        v.membership.assign(n, 3);
+        v.membership.assign(n, RSD_VLAN_MEMBERSHIP_UNTAGGED);
         vlans_[cfg_.default_vid] = v;
     }
     for (const auto& vc : cfg_.vlans) {
@@ -302,7 +302,7 @@ bool LinuxBackend::resolve_tables(std::string& err)
                 err = "vlan " + std::to_string(vc.vid) + ": no port named \"" + m + "\" in members";
                 return false;
             }
-            v.membership[p] = 2;
+            v.membership[p] = RSD_VLAN_MEMBERSHIP_TAGGED;
         }
         for (const auto& m : vc.untagged) {
             int p = find_port_by_name(m);
@@ -310,7 +310,7 @@ bool LinuxBackend::resolve_tables(std::string& err)
                 err = "vlan " + std::to_string(vc.vid) + ": no port named \"" + m + "\" in untagged";
                 return false;
             }
-            v.membership[p] = 3;
+            v.membership[p] = RSD_VLAN_MEMBERSHIP_UNTAGGED;
         }
         vlans_[vc.vid] = v;
     }
@@ -477,7 +477,7 @@ void LinuxBackend::apply_link(const IfInfo& info, bool added, std::vector<Pendin
             uint32_t new_trunk = trunk_of(i);
             if (old_trunk != new_trunk)
                 ev.push_back({LLDP_NOTIFY_TYPE_TRUNK,
-                              new_trunk == kNoTrunk ? LLDP_EVENT_TRUNK_LEAVE : LLDP_EVENT_TRUNK_JOIN,
+                              new_trunk == RSD_TRUNK_NONE ? LLDP_EVENT_TRUNK_LEAVE : LLDP_EVENT_TRUNK_JOIN,
                               {i, new_trunk}});
             p.up = now_up;
         }
@@ -581,11 +581,11 @@ uint32_t LinuxBackend::trunk_of(uint32_t port) const
     if (p.cfg.trunk)
         return *p.cfg.trunk - 1;
     if (p.master == 0)
-        return kNoTrunk;
+        return RSD_TRUNK_NONE;
     for (uint32_t i = phys_; i < ports_.size(); ++i)
         if (ports_[i].ifindex != 0 && ports_[i].ifindex == p.master)
             return i - phys_;
-    return kNoTrunk;
+    return RSD_TRUNK_NONE;
 }
 
 // ---------------------------------------------------------------------------------------------

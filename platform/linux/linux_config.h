@@ -17,7 +17,6 @@ using MacAddr = std::array<uint8_t, 6>;
 
 constexpr uint32_t kMaxPhysicalPorts = 64;
 constexpr uint32_t kTrunkSlots = 8;
-constexpr uint32_t kNoTrunk = 0xFFFF;
 constexpr uint32_t kNoMirrorDest = 0xFFFFFFFFu;   // no logical port has this number
 
 struct MacPhyConfig {

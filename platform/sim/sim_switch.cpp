@@ -33,7 +33,7 @@ SimSwitch::SimSwitch(uint32_t ports) : nports_(std::clamp<uint32_t>(ports, 8, kM
         port.mac = {0x02, 0x00, 0x00, 0x01, uint8_t(p >> 8), uint8_t(p + 1)};
         port.adv = 0x6C01;   // 10/100 half and full, 1000BASE-T full
         port.mau = 30;       // 1000BASE-T full duplex
-        port.membership[1] = 2;
+        port.membership[1] = RSD_VLAN_MEMBERSHIP_TAGGED;
     }
     vlan_names_[1] = "default";
     mirror_dest_.fill(kNoMirrorPort);
@@ -185,7 +185,7 @@ int32_t SimSwitch::link_event(uint32_t p, bool up)
 {
     set_link(p, up);
     uint32_t data[2] = {p, up ? 1u : 0u};
-    return event_dispatch(3, 1, data);
+    return event_dispatch(LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, data);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,7 +13,7 @@
 //
 // Defaults. Port p is named "p+1", has MAC 02:00:00:01:00:(p+1), link down, no description, no
 // PoE, auto-negotiation 3 with 1000BASE-T full duplex (MAU 30), max frame 1522, no trunk
-// (kNoTrunk), PVID 1 and untagged membership (2) of VLAN 1 only. VLAN 1 is named "default"; voice
+// (kNoTrunk), PVID 1 and membership 2 (RSD_VLAN_MEMBERSHIP_TAGGED) of VLAN 1 only. VLAN 1 is named "default"; voice
 // VLAN off, VID 100, priority 6, DSCP 46; default VLAN 1; no mirror group has a destination
 // (kNoMirrorPort). System "switch" / "lab" / "Managed Ethernet Switch", MAC 02:00:00:00:00:01,
 // 192.168.1.1/24; chip family 0x8380 (not CHIP_FAMILY_PORT_FRAME_SIZE); jiffies 0, hz 100; boot
@@ -86,7 +86,7 @@
 class SimSwitch : public PlatformBackend {
 public:
     static constexpr uint32_t kMaxPorts = 72;
-    static constexpr uint32_t kNoTrunk = 0xFFFF;
+    static constexpr uint32_t kNoTrunk = RSD_TRUNK_NONE;
     static constexpr uint32_t kNoMirrorPort = 0xFFFF;   // destination of a group without one
     static constexpr uint32_t kMirrorGroups = 4;
     // Codes of the sim itself (not injected faults).
@@ -186,7 +186,7 @@ public:
     void set_max_frame(uint32_t size);             // switch-wide
     void set_trunk(uint32_t p, uint32_t trunk);    // kNoTrunk = none
     void set_pvid(uint32_t p, uint32_t pvid);
-    void set_vlan_membership(uint32_t p, uint32_t vid, uint32_t membership);  // 2 or 3 = member
+    void set_vlan_membership(uint32_t p, uint32_t vid, uint32_t membership);  // any code, as answered
     void set_vlan_name(uint32_t vid, const std::string& name);
     void set_voice_vlan(uint32_t state, uint32_t vid, voice_vlan_qos_t qos);
     void set_default_vid(uint32_t vid);

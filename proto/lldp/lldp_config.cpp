@@ -18,7 +18,6 @@ namespace {
 constexpr uint32_t kTtlMax = 65535;
 constexpr uint32_t kVidMin = 1;
 constexpr uint32_t kVidMax = 4094;
-constexpr uint32_t kMemberMin = 2;   // membership codes below this mean "not a member"
 
 bool port_valid(uint32_t port)
 {
@@ -236,7 +235,7 @@ uint32_t lldp_portTlvVlanmask_set(uint32_t port, lldp_vlan_mask_t mask)
         const int32_t rc = rsd_vlan_portOperVlanMembership_get(port, vid, &membership);
         if (rc != 0)
             return uint32_t(rc);
-        if (membership < kMemberMin)
+        if (!platform_vlan_is_member(membership))
             return SYS_ERR_VLAN_NOT_MEMBER;
     }
     return port_store_then_notify(port, LLDP_CHANGE_PORT_TLV_SEL, [&](lldp_port_entry_t& e) {

@@ -26,7 +26,7 @@ uint32_t power_priority(uint8_t octet) { return lldp_wire::power_octet_priority(
 void notice_dispatch(uint32_t event, uint32_t port)
 {
     lldp_neighbor_notice_t notice{event, port};
-    sys_notifier_event_dispatcher(0, event, &notice);
+    sys_notifier_event_dispatcher(LLDP_NOTIFY_TYPE_AGENT, event, &notice);
 }
 
 // Keeps the port's LLDP-MED flags in step with its record, and tells other modules when a voice

@@ -60,13 +60,13 @@ struct ObserverRow {
 // registered after the mirror table is read, so that no mirror event can be overwritten by the
 // initial read.
 constexpr ObserverRow kObservers[] = {
-    {3, 5, lldp_linkevent_handler},
-    {6, 12, lldp_trunkevent_handler},
-    {0, 4, lldp_changeevent_handler},
-    {7, 32, lldp_pvidevent_handler},
-    {5, 15, lldp_sysevent_handler},
-    {7, 1536, lldp_voicevlanevent_handler},
-    {1, 1, lldp_mirrorevent_handler},
+    {LLDP_NOTIFY_TYPE_LINK, LLDP_MASK_LINK, lldp_linkevent_handler},
+    {LLDP_NOTIFY_TYPE_TRUNK, LLDP_MASK_TRUNK, lldp_trunkevent_handler},
+    {LLDP_NOTIFY_TYPE_AGENT, LLDP_MASK_CHANGE, lldp_changeevent_handler},
+    {LLDP_NOTIFY_TYPE_VLAN, LLDP_MASK_PVID, lldp_pvidevent_handler},
+    {LLDP_NOTIFY_TYPE_SYSTEM, LLDP_MASK_SYSTEM, lldp_sysevent_handler},
+    {LLDP_NOTIFY_TYPE_VLAN, LLDP_MASK_VOICE_VLAN, lldp_voicevlanevent_handler},
+    {LLDP_NOTIFY_TYPE_MIRROR, LLDP_MASK_MIRROR, lldp_mirrorevent_handler},
 };
 constexpr size_t kObserverCount = sizeof kObservers / sizeof kObservers[0];
 constexpr size_t kMirrorObserver = kObserverCount - 1;

@@ -1,11 +1,13 @@
 // Configuration-change events and the observers through which the agent hears of platform and
-// configuration changes.
+// configuration changes. The notifier types, event bits, masks and the platform's event records
+// are the platform's (platform/platform_events.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/platform_events.h"
 #include "proto/lldp/lldp_state.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -56,63 +58,6 @@ constexpr const char* lldp_changeKind_name(uint32_t kind)
 {
     return kind < LLDP_CHANGE_KIND_NUM ? kLldpChangeKindNames[kind] : "LLDP_CHANGE_UNKNOWN";
 }
-
-// ---------------------------------------------------------------------------------------------
-// Notifier types, event bits and masks of the seven observers.
-// ---------------------------------------------------------------------------------------------
-constexpr uint32_t LLDP_NOTIFY_TYPE_AGENT = 0;    // change events (4), neighbor notices (1, 2)
-constexpr uint32_t LLDP_NOTIFY_TYPE_MIRROR = 1;
-constexpr uint32_t LLDP_NOTIFY_TYPE_LINK = 3;
-constexpr uint32_t LLDP_NOTIFY_TYPE_SYSTEM = 5;
-constexpr uint32_t LLDP_NOTIFY_TYPE_TRUNK = 6;
-constexpr uint32_t LLDP_NOTIFY_TYPE_VLAN = 7;      // PVID and voice VLAN
-
-constexpr uint32_t LLDP_EVENT_CHANGE = 4;                 // type 0
-constexpr uint32_t LLDP_EVENT_LINK_CHANGE = 1;            // type 3: lldp_link_event_t
-constexpr uint32_t LLDP_EVENT_PORT_DESC = 4;              // type 3: lldp_port_event_t
-constexpr uint32_t LLDP_EVENT_TRUNK_JOIN = 4;             // type 6: any record
-constexpr uint32_t LLDP_EVENT_TRUNK_LEAVE = 8;            // type 6: any record
-constexpr uint32_t LLDP_EVENT_PVID = 32;                  // type 7: lldp_port_event_t
-constexpr uint32_t LLDP_EVENT_VOICE_VLAN_STATE = 512;     // type 7: any record
-constexpr uint32_t LLDP_EVENT_VOICE_VLAN_VID = 1024;      // type 7: any record
-constexpr uint32_t LLDP_EVENT_SYS_NAME = 1;               // type 5: record not read
-constexpr uint32_t LLDP_EVENT_SYS_DESC = 2;               // type 5: record not read
-constexpr uint32_t LLDP_EVENT_MGMT_ADDR = 4;              // type 5: record not read
-constexpr uint32_t LLDP_EVENT_MAX_FRAME_SIZE = 8;         // type 5: lldp_frame_size_event_t
-constexpr uint32_t LLDP_EVENT_MIRROR = 1;                 // type 1: lldp_mirror_event_t
-
-constexpr uint32_t LLDP_MASK_LINK = 5;
-constexpr uint32_t LLDP_MASK_TRUNK = 12;
-constexpr uint32_t LLDP_MASK_CHANGE = 4;
-constexpr uint32_t LLDP_MASK_PVID = 32;
-constexpr uint32_t LLDP_MASK_SYSTEM = 15;
-constexpr uint32_t LLDP_MASK_VOICE_VLAN = 1536;
-constexpr uint32_t LLDP_MASK_MIRROR = 1;
-
-// Data records of the platform events.
-struct lldp_link_event_t {
-    uint32_t port;         // logical port
-    uint32_t link_state;   // 1 up, 0 down
-};
-static_assert(sizeof(lldp_link_event_t) == 8);
-
-struct lldp_port_event_t {
-    uint32_t port;
-};
-static_assert(sizeof(lldp_port_event_t) == 4);
-
-struct lldp_frame_size_event_t {
-    uint32_t reserved;     // not read
-    uint32_t port;
-};
-static_assert(sizeof(lldp_frame_size_event_t) == 8);
-static_assert(offsetof(lldp_frame_size_event_t, port) == 4);
-
-struct lldp_mirror_event_t {
-    uint32_t group;        // 0 to 3
-    uint32_t dest_port;    // the group's destination port
-};
-static_assert(sizeof(lldp_mirror_event_t) == 8);
 
 // ---------------------------------------------------------------------------------------------
 // Observers registered with the platform notifier at start. Each answers a null data pointer

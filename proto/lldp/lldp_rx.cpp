@@ -10,9 +10,9 @@ namespace {
 // Disable actions; 0 and every other value filter the frame.
 constexpr uint32_t kDisableFloodTagged = 1;   // forward with the frame's VLAN ID
 constexpr uint32_t kDisableFloodUntagged = 2; // forward with VLAN 0
-constexpr uint32_t kTxFlagsKeepVid = 12;
-constexpr uint32_t kTxFlagsNoVid = 8;
-constexpr uint32_t kTxArg = 6;
+constexpr uint32_t kTxFlagsKeepVid = RSD_NIC_TX_FLAGS_KEEP_VID;
+constexpr uint32_t kTxFlagsNoVid = RSD_NIC_TX_FLAGS_NO_VID;
+constexpr uint32_t kTxArg = RSD_NIC_TX_ARG;
 
 constexpr uint32_t kPortSetWords = (LLDP_PORT_SLOTS + 31) / 32;
 

@@ -49,7 +49,7 @@ uint32_t lldp_pkt_send(uint32_t port, const uint8_t* frame, uint32_t length)
     std::memcpy(pkt->data, frame, length);
     pkt->tail = pkt->data + length;
     pkt->length = length;
-    if (rsd_nic_pkt_tx(pkt, port_set, 6, 0, 8) == 0) {
+    if (rsd_nic_pkt_tx(pkt, port_set, RSD_NIC_TX_ARG, 0, RSD_NIC_TX_FLAGS_NO_VID) == 0) {
         LLDP_LOCK();
         lldp_port_statistic_inc(port, LLDP_STAT_TX_FRAMES_TOTAL);
     }

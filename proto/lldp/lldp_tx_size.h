@@ -118,7 +118,7 @@ inline uint32_t inventory_len(uint32_t subtype) { return bounded_len(lldp_med_in
 
 // VLAN set of a port: VLAN v is in it when bit (v mod 32) of word (v / 32) is 1.
 inline bool vlan_in_mask(const uint32_t (&mask)[128], uint32_t v) { return ((mask[v / 32] >> (v % 32)) & 1u) != 0; }
-constexpr bool vlan_member(uint32_t membership) { return membership == 2 || membership == 3; }
+constexpr bool vlan_member(uint32_t membership) { return platform_vlan_is_member(membership); }
 // The VLAN Name TLV carries the name's length in one octet, so only its low eight bits count.
 inline uint32_t vlan_name_len(const char* buf) { return bounded_len(buf, kVlanNameBuf) & 0xFF; }
 
@@ -131,7 +131,7 @@ constexpr uint16_t med_capa_map(const lldp_med_tlv_sel_t& sel)
 }
 
 // The Link Aggregation status and aggregated port ID of a port from its trunk index.
-constexpr uint32_t kTrunkNone = 0xFFFF;
+constexpr uint32_t kTrunkNone = RSD_TRUNK_NONE;
 struct LinkAgg {
     uint8_t status;      // 1 capable, not aggregated; 3 capable and aggregated
     uint32_t port_id;    // trunk + 1, or 0
