@@ -2,6 +2,11 @@
 // AF_PACKET sockets, events come from rtnetlink, switch data from the kernel and the platform
 // file, and the command channel is served by the daemon through call_command().
 //
+// Files: linux_ports.cpp (which interfaces are the ports; pure), linux_packet_io.cpp (packet
+// sockets, receive ring, frame input and output), linux_host_events.cpp (links, addresses,
+// host name, the event thread), linux_backend.cpp (setup, threads, the switch data services and
+// the command channel). Every system call goes through LinuxSys (linux_sys.h).
+//
 // Locking: one internal mutex guards the backend's tables. It is never held while calling into
 // the agent (receive callback, observers, command handlers), because the agent holds its state
 // lock while it calls the services here, which take this mutex.
@@ -17,6 +22,8 @@
 
 #include "platform/linux/linux_config.h"
 #include "platform/linux/linux_netlink.h"
+#include "platform/linux/linux_ports.h"
+#include "platform/linux/linux_sys.h"
 #include "platform/platform.h"
 
 typedef struct pcap pcap_t;
@@ -39,7 +46,9 @@ struct PoeRecord {
 
 class LinuxBackend : public PlatformBackend {
 public:
-    LinuxBackend(LinuxPlatformConfig config, std::vector<InterfaceArg> interfaces, LinuxBackendOptions opts);
+    // `sys` (default: the C library's calls) must outlive the backend.
+    LinuxBackend(LinuxPlatformConfig config, std::vector<InterfaceArg> interfaces, LinuxBackendOptions opts,
+                 LinuxSys* sys = nullptr);
     ~LinuxBackend() override;
     LinuxBackend(const LinuxBackend&) = delete;
     LinuxBackend& operator=(const LinuxBackend&) = delete;
@@ -117,11 +126,9 @@ public:
     uint32_t boot_msg_level() override;
 
 private:
-    struct Port {
-        std::string ifname;        // empty: a trunk slot without a bond
-        std::string name;          // user-facing
-        PortConfig cfg;
-        bool trunk_slot = false;
+    friend struct LinuxBackendTestPeer;   // the unit tests reach the steps below directly
+
+    struct Port : PortSpec {
         // live state, under mu_
         uint32_t ifindex = 0;
         bool up = false;
@@ -149,14 +156,10 @@ private:
         uint32_t event;
         uint32_t words[2];
     };
-    struct VlanEntry {
-        std::string name;
-        std::vector<uint8_t> membership;   // per logical port: 0, 2 or 3
-    };
 
-    bool resolve_ports(const std::vector<IfInfo>& links, std::string& err);
-    bool resolve_tables(std::string& err);
-    int find_port_by_name(const std::string& name) const;
+    // open() after the dumps: resolves the ports and tables, opens the sockets, applies the
+    // links and addresses.
+    bool open_with(const std::vector<IfInfo>& links, const std::vector<AddrInfo>& addrs, std::string& err);
     bool open_socket(Port& p, std::string& err);
     void bind_socket(Port& p);                        // under mu_
     void apply_link(const IfInfo& info, bool added, std::vector<PendingEvent>& ev);   // under mu_
@@ -178,6 +181,7 @@ private:
     LinuxPlatformConfig cfg_;
     std::vector<InterfaceArg> ifargs_;
     LinuxBackendOptions opts_;
+    LinuxSys& sys_;
 
     mutable std::mutex mu_;
     std::vector<Port> ports_;        // physical ports, then the eight trunk slots

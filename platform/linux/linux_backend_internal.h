@@ -1,0 +1,39 @@
+// What the Linux backend's source files share: result codes, frame limits and the packet block.
+// Not for use outside platform/linux and its tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace l2g::linux_detail {
+
+constexpr uint32_t kErrBadArg = 19;          // SYS_ERR_INPUT
+constexpr uint32_t kErrPort = 29;            // SYS_ERR_PORT_ID
+constexpr uint32_t kErrFailed = 0xFFFFFFFFu;
+constexpr uint32_t kHz = 100;
+constexpr size_t kMaxFrame = 9216 + 8;       // jumbo frame and room for two tags put back
+constexpr size_t kMinWireFrame = 60;         // what an Ethernet MAC pads short frames to
+constexpr uint8_t kLldpMcast[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E};
+constexpr uint16_t kEthLldp = 0x88CC;
+constexpr int kHostnamePollMs = 2000;
+// Receive ring per port: small blocks, handed over when full or after kRingTimeoutMs, so a flood
+// costs one wakeup per block rather than one per frame, and a lone LLDPDU waits a few ms at most.
+constexpr uint32_t kRingBlockSize = 1u << 12;   // a page: ~25 LLDPDUs; an LLDPDU frame is at most 1522 octets
+constexpr uint32_t kRingBlocks = 4;
+constexpr uint32_t kRingFrameSize = 1u << 11;
+constexpr uint32_t kRingTimeoutMs = 4;
+
+// What the packet service hands out: the record and its data room in one block.
+struct PktBlock {
+    drv_nic_pkt_t pkt;
+    uint32_t magic;
+    uint8_t room[1];
+};
+constexpr uint32_t kPktMagic = 0x504B5431u;
+
+inline uint16_t rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+inline bool is_tpid(uint16_t t) { return t == 0x8100 || t == 0x88A8 || t == 0x9100; }
+
+}  // namespace l2g::linux_detail
