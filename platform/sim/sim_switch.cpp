@@ -191,52 +191,19 @@ int32_t SimSwitch::link_event(uint32_t p, bool up)
 // ---------------------------------------------------------------------------------------------
 // Faults
 // ---------------------------------------------------------------------------------------------
-bool SimSwitch::should_fail(Svc s, int32_t* code)
-{
-    std::lock_guard lk(mu_);
-    size_t i = size_t(s);
-    uint64_t n = ++calls_[i];
-    Fault& f = faults_[i];
-    bool fails = false;
-    if (f.always) {
-        fails = true;
-    } else if (f.next > 0) {
-        --f.next;
-        fails = true;
-    } else if (f.at != 0 && n == f.at) {
-        f.at = 0;
-        fails = true;
-    }
-    if (fails && code)
-        *code = f.code;
-    return fails;
-}
+std::optional<int32_t> SimSwitch::injected(Svc s) { return faults_.hit(size_t(s)); }
 
-void SimSwitch::fail(Svc s, std::optional<int32_t> code)
-{
-    std::lock_guard lk(mu_);
-    faults_[size_t(s)] = Fault{true, 0, 0, code.value_or(fault_code(s))};
-}
+void SimSwitch::fail(Svc s, std::optional<int32_t> code) { faults_.always(size_t(s), code.value_or(fault_code(s))); }
 void SimSwitch::fail_next(Svc s, uint32_t k, std::optional<int32_t> code)
 {
-    std::lock_guard lk(mu_);
-    faults_[size_t(s)] = Fault{false, k, 0, code.value_or(fault_code(s))};
+    faults_.next(size_t(s), k, code.value_or(fault_code(s)));
 }
 void SimSwitch::fail_at(Svc s, uint32_t k, std::optional<int32_t> code)
 {
-    std::lock_guard lk(mu_);
-    faults_[size_t(s)] = Fault{false, 0, k == 0 ? 0 : calls_[size_t(s)] + k, code.value_or(fault_code(s))};
+    faults_.at(size_t(s), k, code.value_or(fault_code(s)));
 }
-void SimSwitch::clear_faults()
-{
-    std::lock_guard lk(mu_);
-    faults_.fill(Fault{});
-}
-uint64_t SimSwitch::calls(Svc s) const
-{
-    std::lock_guard lk(mu_);
-    return calls_[size_t(s)];
-}
+void SimSwitch::clear_faults() { faults_.clear(); }
+uint64_t SimSwitch::calls(Svc s) const { return faults_.calls(size_t(s)); }
 
 // ---------------------------------------------------------------------------------------------
 // Records
@@ -365,12 +332,11 @@ bool SimSwitch::release_packet(drv_nic_pkt_t* p, const char* what)
 
 int32_t SimSwitch::nic_pkt_alloc(uint32_t length, drv_nic_pkt_t** pkt)
 {
-    int32_t code = 0;
     if (pkt == nullptr)
         return kErrBadArg;
-    if (should_fail(Svc::PktAlloc, &code)) {
+    if (const auto fault = injected(Svc::PktAlloc)) {
         *pkt = nullptr;
-        return code;
+        return *fault;
     }
     std::lock_guard lk(mu_);
     *pkt = new_packet(length);
@@ -386,8 +352,7 @@ int32_t SimSwitch::nic_pkt_free(drv_nic_pkt_t* pkt)
 
 int32_t SimSwitch::nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, uint32_t a, uint32_t vid, uint32_t flags)
 {
-    int32_t code = 0;
-    bool failed = should_fail(Svc::PktTx, &code);
+    const std::optional<int32_t> fault = injected(Svc::PktTx);
     Frame f;
     {
         std::lock_guard lk(mu_);
@@ -411,12 +376,12 @@ int32_t SimSwitch::nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, uint
         f.flags = flags;
         if (len)
             f.octets.assign(pkt->data, pkt->data + len);
-        f.result = failed ? code : 0;
+        f.result = fault ? *fault : 0;
         sent_.push_back(f);
         release_packet(pkt, "transmit");
     }
-    if (failed)
-        return code;
+    if (fault)
+        return *fault;
     for (uint32_t p : f.ports)
         deliver_on_cable(p, f.octets);
     return 0;
@@ -536,9 +501,8 @@ uint32_t SimSwitch::logic_port_num()
 
 int32_t SimSwitch::port_lport_to_ustr(uint32_t port, uint32_t, char* buf)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::PortName, &code))
-        return code;
+    if (const auto fault = injected(Svc::PortName))
+        return *fault;
     std::lock_guard lk(mu_);
     if (!port_ok(port) || buf == nullptr)
         return kErrBadArg;
@@ -560,10 +524,9 @@ uint32_t SimSwitch::chip_family_id(uint32_t)
 
 int32_t SimSwitch::nic_handler_register(rsd_nic_handler_t* h)
 {
-    int32_t code = 0;
-    bool failed = should_fail(Svc::NicRegister, &code);
+    const std::optional<int32_t> fault = injected(Svc::NicRegister);
     std::lock_guard lk(mu_);
-    int32_t rc = failed ? code : (h == nullptr ? kErrBadArg : 0);
+    int32_t rc = fault ? *fault : (h == nullptr ? kErrBadArg : 0);
     if (rc == 0)
         nic_handlers_.push_back(h);
     regs_.push_back({Reg::NicRegister, 0, 0, 0, h, h && h->name ? h->name : "", rc});
@@ -572,10 +535,9 @@ int32_t SimSwitch::nic_handler_register(rsd_nic_handler_t* h)
 
 int32_t SimSwitch::nic_handler_unregister(rsd_nic_handler_t* h)
 {
-    int32_t code = 0;
-    bool failed = should_fail(Svc::NicUnregister, &code);
+    const std::optional<int32_t> fault = injected(Svc::NicUnregister);
     std::lock_guard lk(mu_);
-    int32_t rc = failed ? code : 0;
+    int32_t rc = fault ? *fault : 0;
     if (rc == 0) {
         auto it = std::find(nic_handlers_.begin(), nic_handlers_.end(), h);
         if (it == nic_handlers_.end())
@@ -589,18 +551,16 @@ int32_t SimSwitch::nic_handler_unregister(rsd_nic_handler_t* h)
 
 int32_t SimSwitch::acl_rsv_rule_enable_set(uint32_t rule, uint32_t enable)
 {
-    int32_t code = 0;
-    bool failed = should_fail(Svc::AclRule, &code);
+    const std::optional<int32_t> fault = injected(Svc::AclRule);
     std::lock_guard lk(mu_);
     acl_.emplace_back(rule, enable);
-    return failed ? code : 0;
+    return fault ? *fault : 0;
 }
 
 int32_t SimSwitch::sys_mac_get(uint32_t, uint8_t* mac)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::SysMac, &code))
-        return code;
+    if (const auto fault = injected(Svc::SysMac))
+        return *fault;
     if (mac == nullptr)
         return kErrBadArg;
     std::lock_guard lk(mu_);
@@ -610,9 +570,8 @@ int32_t SimSwitch::sys_mac_get(uint32_t, uint8_t* mac)
 
 int32_t SimSwitch::port_mac_get(uint32_t port, uint8_t* mac)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::PortMac, &code))
-        return code;
+    if (const auto fault = injected(Svc::PortMac))
+        return *fault;
     std::lock_guard lk(mu_);
     if (!port_ok(port) || mac == nullptr)
         return kErrBadArg;
@@ -622,9 +581,8 @@ int32_t SimSwitch::port_mac_get(uint32_t port, uint8_t* mac)
 
 int32_t SimSwitch::sys_info_get(rsd_sys_info_t* info)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::SysInfo, &code))
-        return code;
+    if (const auto fault = injected(Svc::SysInfo))
+        return *fault;
     if (info == nullptr)
         return kErrBadArg;
     std::lock_guard lk(mu_);
@@ -636,9 +594,8 @@ int32_t SimSwitch::sys_info_get(rsd_sys_info_t* info)
 
 int32_t SimSwitch::sys_ip_get(const char*, uint32_t* ip, uint32_t* mask)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::SysIp, &code))
-        return code;
+    if (const auto fault = injected(Svc::SysIp))
+        return *fault;
     std::lock_guard lk(mu_);
     if (ip)
         *ip = sys_ip_;
@@ -649,9 +606,8 @@ int32_t SimSwitch::sys_ip_get(const char*, uint32_t* ip, uint32_t* mask)
 
 int32_t SimSwitch::jiffies_get(uint32_t* j)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::Jiffies, &code))
-        return code;
+    if (const auto fault = injected(Svc::Jiffies))
+        return *fault;
     if (j == nullptr)
         return kErrBadArg;
     std::lock_guard lk(mu_);
@@ -661,9 +617,8 @@ int32_t SimSwitch::jiffies_get(uint32_t* j)
 
 int32_t SimSwitch::hz_get(uint32_t* hz)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::Hz, &code))
-        return code;
+    if (const auto fault = injected(Svc::Hz))
+        return *fault;
     if (hz == nullptr)
         return kErrBadArg;
     std::lock_guard lk(mu_);
@@ -673,9 +628,8 @@ int32_t SimSwitch::hz_get(uint32_t* hz)
 
 int32_t SimSwitch::port_descp_get(uint32_t port, char* buf128)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::PortDescr, &code))
-        return code;
+    if (const auto fault = injected(Svc::PortDescr))
+        return *fault;
     std::lock_guard lk(mu_);
     if (!port_ok(port) || buf128 == nullptr)
         return kErrBadArg;
@@ -685,9 +639,8 @@ int32_t SimSwitch::port_descp_get(uint32_t port, char* buf128)
 
 int32_t SimSwitch::port_mac_phy_get(uint32_t port, uint8_t* autoneg, uint16_t* adv, uint16_t* mau)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::MacPhy, &code))
-        return code;
+    if (const auto fault = injected(Svc::MacPhy))
+        return *fault;
     std::lock_guard lk(mu_);
     if (!port_ok(port))
         return kErrBadArg;
@@ -702,9 +655,8 @@ int32_t SimSwitch::port_mac_phy_get(uint32_t port, uint8_t* autoneg, uint16_t* a
 
 int32_t SimSwitch::max_frame_size_get(uint32_t* size)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::MaxFrame, &code))
-        return code;
+    if (const auto fault = injected(Svc::MaxFrame))
+        return *fault;
     if (size == nullptr)
         return kErrBadArg;
     std::lock_guard lk(mu_);
@@ -714,9 +666,8 @@ int32_t SimSwitch::max_frame_size_get(uint32_t* size)
 
 int32_t SimSwitch::port_max_frame_size_get(uint32_t port, uint32_t* size)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::PortMaxFrame, &code))
-        return code;
+    if (const auto fault = injected(Svc::PortMaxFrame))
+        return *fault;
     std::lock_guard lk(mu_);
     if (!port_ok(port) || size == nullptr)
         return kErrBadArg;
@@ -726,9 +677,8 @@ int32_t SimSwitch::port_max_frame_size_get(uint32_t port, uint32_t* size)
 
 int32_t SimSwitch::trunk_port_to_trunk(uint32_t port, uint32_t* trunk)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::Trunk, &code))
-        return code;
+    if (const auto fault = injected(Svc::Trunk))
+        return *fault;
     std::lock_guard lk(mu_);
     if (!port_ok(port) || trunk == nullptr)
         return kErrBadArg;
@@ -738,9 +688,8 @@ int32_t SimSwitch::trunk_port_to_trunk(uint32_t port, uint32_t* trunk)
 
 int32_t SimSwitch::mirror_group_get(uint32_t group, rsd_mirror_group_t* rec)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::Mirror, &code))
-        return code;
+    if (const auto fault = injected(Svc::Mirror))
+        return *fault;
     if (group >= kMirrorGroups || rec == nullptr)
         return kErrBadArg;
     std::lock_guard lk(mu_);
@@ -751,9 +700,8 @@ int32_t SimSwitch::mirror_group_get(uint32_t group, rsd_mirror_group_t* rec)
 
 int32_t SimSwitch::vlan_port_pvid_get(uint32_t port, uint32_t* pvid)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::Pvid, &code))
-        return code;
+    if (const auto fault = injected(Svc::Pvid))
+        return *fault;
     std::lock_guard lk(mu_);
     if (!port_ok(port) || pvid == nullptr)
         return kErrBadArg;
@@ -763,9 +711,8 @@ int32_t SimSwitch::vlan_port_pvid_get(uint32_t port, uint32_t* pvid)
 
 int32_t SimSwitch::vlan_port_membership_get(uint32_t port, uint32_t vid, uint32_t* membership)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::VlanMember, &code))
-        return code;
+    if (const auto fault = injected(Svc::VlanMember))
+        return *fault;
     std::lock_guard lk(mu_);
     if (!port_ok(port) || membership == nullptr || vid > 4095)
         return kErrBadArg;
@@ -776,9 +723,8 @@ int32_t SimSwitch::vlan_port_membership_get(uint32_t port, uint32_t vid, uint32_
 
 int32_t SimSwitch::vlan_name_get(uint32_t vid, char* buf40)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::VlanName, &code))
-        return code;
+    if (const auto fault = injected(Svc::VlanName))
+        return *fault;
     if (buf40 == nullptr || vid > 4095)
         return kErrBadArg;
     std::lock_guard lk(mu_);
@@ -789,9 +735,8 @@ int32_t SimSwitch::vlan_name_get(uint32_t vid, char* buf40)
 
 int32_t SimSwitch::vlan_default_vid_get(uint32_t* vid)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::DefaultVid, &code))
-        return code;
+    if (const auto fault = injected(Svc::DefaultVid))
+        return *fault;
     if (vid == nullptr)
         return kErrBadArg;
     std::lock_guard lk(mu_);
@@ -801,9 +746,8 @@ int32_t SimSwitch::vlan_default_vid_get(uint32_t* vid)
 
 int32_t SimSwitch::vlan_voice_vid_get(uint32_t* vid)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::VoiceVid, &code))
-        return code;
+    if (const auto fault = injected(Svc::VoiceVid))
+        return *fault;
     if (vid == nullptr)
         return kErrBadArg;
     std::lock_guard lk(mu_);
@@ -813,9 +757,8 @@ int32_t SimSwitch::vlan_voice_vid_get(uint32_t* vid)
 
 int32_t SimSwitch::voice_vlan_state_get(uint32_t* state)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::VoiceState, &code))
-        return code;
+    if (const auto fault = injected(Svc::VoiceState))
+        return *fault;
     if (state == nullptr)
         return kErrBadArg;
     std::lock_guard lk(mu_);
@@ -825,9 +768,8 @@ int32_t SimSwitch::voice_vlan_state_get(uint32_t* state)
 
 int32_t SimSwitch::voice_vlan_qos_get(voice_vlan_qos_t* qos)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::VoiceQos, &code))
-        return code;
+    if (const auto fault = injected(Svc::VoiceQos))
+        return *fault;
     if (qos == nullptr)
         return kErrBadArg;
     std::lock_guard lk(mu_);
@@ -837,9 +779,8 @@ int32_t SimSwitch::voice_vlan_qos_get(voice_vlan_qos_t* qos)
 
 int32_t SimSwitch::poe_l2data_get(uint32_t port, board_poe_l2data_t* rec)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::PoeGet, &code))
-        return code;
+    if (const auto fault = injected(Svc::PoeGet))
+        return *fault;
     std::lock_guard lk(mu_);
     if (!port_ok(port) || rec == nullptr)
         return kErrBadArg;
@@ -849,12 +790,11 @@ int32_t SimSwitch::poe_l2data_get(uint32_t port, board_poe_l2data_t* rec)
 
 int32_t SimSwitch::poe_l2data_set(uint32_t port, const board_poe_l2data_t& rec)
 {
-    int32_t code = 0;
-    bool failed = should_fail(Svc::PoeSet, &code);
+    const std::optional<int32_t> fault = injected(Svc::PoeSet);
     std::lock_guard lk(mu_);
     poe_sets_.push_back({port, rec});
-    if (failed)
-        return code;
+    if (fault)
+        return *fault;
     return port_ok(port) ? 0 : kErrBadArg;
 }
 
@@ -863,7 +803,7 @@ int32_t SimSwitch::poe_l2data_set(uint32_t port, const board_poe_l2data_t& rec)
 // ---------------------------------------------------------------------------------------------
 void* SimSwitch::mem_alloc(size_t size)
 {
-    if (should_fail(Svc::Alloc, nullptr))
+    if (injected(Svc::Alloc))
         return nullptr;
     void* p = std::malloc(size ? size : 1);
     if (p == nullptr)
@@ -909,13 +849,14 @@ std::vector<std::string> SimSwitch::memory_errors() const
 // ---------------------------------------------------------------------------------------------
 osal_thread_t SimSwitch::thread_create(const char* name, uint32_t stack, uint32_t prio, osal_thread_fn_t fn, void* arg)
 {
-    int32_t code = 0;
-    bool failed = should_fail(Svc::ThreadCreate, &code) || fn == nullptr;
+    // A null entry fails like an injected fault, with the sim's own code.
+    const std::optional<int32_t> fault = injected(Svc::ThreadCreate);
+    const bool failed = fault || fn == nullptr;
     reap_threads();
     std::lock_guard lk(mu_);
     Registration r{Reg::ThreadCreate, 0, prio, stack, reinterpret_cast<const void*>(fn), name ? name : "", 0};
     if (failed) {
-        r.result = code ? code : kErrBadArg;
+        r.result = fault && *fault != 0 ? *fault : kErrBadArg;
         regs_.push_back(r);
         return 0;
     }
@@ -1086,10 +1027,9 @@ void SimSwitch::reap_threads()
 // ---------------------------------------------------------------------------------------------
 int32_t SimSwitch::observer_register(uint32_t type, uint32_t mask, sys_notifier_cb_t cb, uint32_t prio)
 {
-    int32_t code = 0;
-    bool failed = should_fail(Svc::ObserverRegister, &code);
+    const std::optional<int32_t> fault = injected(Svc::ObserverRegister);
     std::lock_guard lk(mu_);
-    int32_t rc = failed ? code : (cb == nullptr ? kErrBadArg : 0);
+    int32_t rc = fault ? *fault : (cb == nullptr ? kErrBadArg : 0);
     if (rc == 0)
         observers_.push_back({type, mask, cb, prio});
     regs_.push_back({Reg::ObserverRegister, type, mask, prio, reinterpret_cast<const void*>(cb), "", rc});
@@ -1098,10 +1038,9 @@ int32_t SimSwitch::observer_register(uint32_t type, uint32_t mask, sys_notifier_
 
 int32_t SimSwitch::observer_unregister(uint32_t type, sys_notifier_cb_t cb)
 {
-    int32_t code = 0;
-    bool failed = should_fail(Svc::ObserverUnregister, &code);
+    const std::optional<int32_t> fault = injected(Svc::ObserverUnregister);
     std::lock_guard lk(mu_);
-    int32_t rc = failed ? code : 0;
+    int32_t rc = fault ? *fault : 0;
     if (rc == 0) {
         auto it = std::find_if(observers_.begin(), observers_.end(),
                                [&](const Observer& o) { return o.type == type && o.cb == cb; });
@@ -1116,19 +1055,18 @@ int32_t SimSwitch::observer_unregister(uint32_t type, sys_notifier_cb_t cb)
 
 int32_t SimSwitch::event_dispatch(uint32_t type, uint32_t event, void* data)
 {
-    int32_t code = 0;
-    bool failed = should_fail(Svc::Dispatch, &code);
+    const std::optional<int32_t> fault = injected(Svc::Dispatch);
     std::vector<sys_notifier_cb_t> targets;
     {
         std::lock_guard lk(mu_);
-        if (!failed)
+        if (!fault)
             for (const Observer& o : observers_)
                 if (o.type == type && (o.mask & event) != 0)
                     targets.push_back(o.cb);
         dispatches_.push_back({type, event, uint32_t(targets.size())});
     }
-    if (failed)
-        return code;
+    if (fault)
+        return *fault;
     for (sys_notifier_cb_t cb : targets)
         cb(event, data);
     return 0;
@@ -1169,10 +1107,9 @@ void SimSwitch::console_text(const char* text)
 
 int32_t SimSwitch::ski_register(uint32_t family, ski_handler_t handler)
 {
-    int32_t code = 0;
-    bool failed = should_fail(Svc::SkiRegister, &code);
+    const std::optional<int32_t> fault = injected(Svc::SkiRegister);
     std::lock_guard lk(mu_);
-    int32_t rc = failed ? code : (handler == nullptr ? kErrBadArg : 0);
+    int32_t rc = fault ? *fault : (handler == nullptr ? kErrBadArg : 0);
     if (rc == 0)
         ski_[family] = handler;
     regs_.push_back({Reg::SkiRegister, family, 0, 0, reinterpret_cast<const void*>(handler), "", rc});
@@ -1189,9 +1126,8 @@ int32_t SimSwitch::command(uint32_t code, void* block, uint32_t family)
 
 int32_t SimSwitch::copy_from_user(void* kbuf, const void* user, uint32_t len)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::CopyFromUser, &code))
-        return code;
+    if (const auto fault = injected(Svc::CopyFromUser))
+        return *fault;
     if (kbuf == nullptr || user == nullptr)
         return kErrBadAddress;
     std::memcpy(kbuf, user, len);
@@ -1200,9 +1136,8 @@ int32_t SimSwitch::copy_from_user(void* kbuf, const void* user, uint32_t len)
 
 int32_t SimSwitch::copy_to_user(void* user, const void* kbuf, uint32_t len)
 {
-    int32_t code = 0;
-    if (should_fail(Svc::CopyToUser, &code))
-        return code;
+    if (const auto fault = injected(Svc::CopyToUser))
+        return *fault;
     if (kbuf == nullptr || user == nullptr)
         return kErrBadAddress;
     std::memcpy(user, kbuf, len);

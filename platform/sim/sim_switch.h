@@ -82,6 +82,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/sim_faults.h"
 
 class SimSwitch : public PlatformBackend {
 public:
@@ -331,12 +332,6 @@ private:
         std::map<uint32_t, uint32_t> membership;
         std::optional<uint32_t> cable;
     };
-    struct Fault {
-        bool always = false;
-        uint32_t next = 0;      // fail this many more calls
-        uint64_t at = 0;        // fail the call with this call number (0 = none)
-        int32_t code = 0;
-    };
     struct Thread {
         osal_thread_t handle = 0;
         std::string name;
@@ -355,8 +350,9 @@ private:
         std::vector<uint8_t> room;
     };
 
-    // Counts the call and tells whether it must fail; sets *code to the failure code.
-    bool should_fail(Svc s, int32_t* code);
+    // The prologue of every service that can fail: counts the call and gives the failure code
+    // when this call must fail.
+    std::optional<int32_t> injected(Svc s);
     bool port_ok(uint32_t p) const { return p < nports_; }
     drv_nic_pkt_t* new_packet(uint32_t length);           // caller holds mu_
     bool release_packet(drv_nic_pkt_t* p, const char* what);   // caller holds mu_
@@ -388,8 +384,7 @@ private:
     std::FILE* echo_ = nullptr;
     bool trace_ = false;      // L2G_SIM_TRACE set: debug, system-log and console text to stderr
 
-    std::array<Fault, size_t(Svc::Count_)> faults_{};
-    std::array<uint64_t, size_t(Svc::Count_)> calls_{};
+    SimFaults faults_{size_t(Svc::Count_)};
 
     std::vector<Frame> sent_;
     std::vector<DebugLine> debug_;
