@@ -12,7 +12,6 @@ thread_local void* tls_thread = nullptr;
 // forwards); past this depth on one thread they are dropped instead of recursing forever.
 thread_local int tls_cable_depth = 0;
 constexpr int kMaxCableDepth = 8;
-constexpr size_t kQuarantine = 4096;
 constexpr auto kClockLimit = std::chrono::seconds(30);
 
 void copy_text(char* dst, size_t cap, const std::string& s)
@@ -56,8 +55,6 @@ SimSwitch::~SimSwitch()
         }
     }
     reap_threads();
-    for (auto& [p, sz] : live_allocs_)
-        std::free(p);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,41 +292,6 @@ ski_handler_t SimSwitch::ski_handler(uint32_t family) const
 // ---------------------------------------------------------------------------------------------
 // Packets
 // ---------------------------------------------------------------------------------------------
-drv_nic_pkt_t* SimSwitch::new_packet(uint32_t length)
-{
-    auto pk = std::make_unique<Packet>();
-    pk->room.assign(length, 0);
-    drv_nic_pkt_t& p = pk->pkt;
-    p.head = pk->room.data();
-    p.data = p.head;
-    p.tail = p.head;
-    p.end = p.head + length;
-    p.length = 0;
-    p.backend_priv = pk.get();
-    drv_nic_pkt_t* raw = &p;
-    quarantine_set_.erase(raw);   // the address may be reused once it left the quarantine
-    live_pkts_.emplace(raw, std::move(pk));
-    return raw;
-}
-
-bool SimSwitch::release_packet(drv_nic_pkt_t* p, const char* what)
-{
-    auto it = live_pkts_.find(p);
-    if (it == live_pkts_.end()) {
-        pkt_errors_.push_back(std::string(what) + (quarantine_set_.count(p) ? " of a packet already released"
-                                                                             : " of a packet the sim never handed out"));
-        return false;
-    }
-    quarantine_set_.insert(p);
-    quarantine_.push_back(std::move(it->second));
-    live_pkts_.erase(it);
-    if (quarantine_.size() > kQuarantine) {
-        quarantine_set_.erase(&quarantine_.front()->pkt);
-        quarantine_.pop_front();
-    }
-    return true;
-}
-
 int32_t SimSwitch::nic_pkt_alloc(uint32_t length, drv_nic_pkt_t** pkt)
 {
     if (pkt == nullptr)
@@ -338,33 +300,19 @@ int32_t SimSwitch::nic_pkt_alloc(uint32_t length, drv_nic_pkt_t** pkt)
         *pkt = nullptr;
         return *fault;
     }
-    std::lock_guard lk(mu_);
-    *pkt = new_packet(length);
-    ++pkts_allocated_;
+    *pkt = ledger_.new_packet(length, /*allocated=*/true);
     return 0;
 }
 
-int32_t SimSwitch::nic_pkt_free(drv_nic_pkt_t* pkt)
-{
-    std::lock_guard lk(mu_);
-    return release_packet(pkt, "free") ? 0 : kErrBadArg;
-}
+int32_t SimSwitch::nic_pkt_free(drv_nic_pkt_t* pkt) { return ledger_.release(pkt, "free") ? 0 : kErrBadArg; }
 
 int32_t SimSwitch::nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, uint32_t a, uint32_t vid, uint32_t flags)
 {
     const std::optional<int32_t> fault = injected(Svc::PktTx);
     Frame f;
+    if (!ledger_.take_for_transmit(pkt, f.octets))
+        return kErrBadArg;
     {
-        std::lock_guard lk(mu_);
-        if (live_pkts_.find(pkt) == live_pkts_.end()) {
-            release_packet(pkt, "transmit");   // records the error
-            return kErrBadArg;
-        }
-        uint32_t len = pkt->length;
-        if (pkt->data < pkt->head || pkt->data > pkt->end || len > uint32_t(pkt->end - pkt->data)) {
-            pkt_errors_.push_back("transmit of a frame longer than its data room");
-            len = pkt->data >= pkt->head && pkt->data <= pkt->end ? uint32_t(pkt->end - pkt->data) : 0;
-        }
         if (port_set)
             for (uint32_t w = 0; w < RSD_PORTMASK_WORDS; ++w)
                 f.port_set[w] = port_set[w];
@@ -374,11 +322,9 @@ int32_t SimSwitch::nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, uint
         f.arg = a;
         f.vid = vid;
         f.flags = flags;
-        if (len)
-            f.octets.assign(pkt->data, pkt->data + len);
         f.result = fault ? *fault : 0;
+        std::lock_guard lk(mu_);
         sent_.push_back(f);
-        release_packet(pkt, "transmit");
     }
     if (fault)
         return *fault;
@@ -398,7 +344,7 @@ void SimSwitch::deliver_on_cable(uint32_t from_port, const std::vector<uint8_t>&
         if (!ports_[from_port].link || !ports_[peer].link)
             return;
         if (tls_cable_depth >= kMaxCableDepth) {
-            pkt_errors_.push_back("frame dropped: cable loop deeper than 8");
+            ledger_.packet_error("frame dropped: cable loop deeper than 8");
             return;
         }
     }
@@ -419,19 +365,18 @@ void SimSwitch::deliver_on_cable(uint32_t from_port, const std::vector<uint8_t>&
 uint32_t SimSwitch::inject(uint32_t port, const std::vector<uint8_t>& octets, uint8_t outer_tag, uint8_t inner_tag,
                            uint16_t vid)
 {
-    drv_nic_pkt_t* pkt = nullptr;
+    drv_nic_pkt_t* pkt = ledger_.new_packet(uint32_t(octets.size()), /*allocated=*/false);
+    if (!octets.empty())
+        std::memcpy(pkt->data, octets.data(), octets.size());
+    pkt->length = uint32_t(octets.size());
+    pkt->tail = pkt->data + octets.size();
+    pkt->rx_port = port;
+    pkt->rx_outer_tag = outer_tag;
+    pkt->rx_inner_tag = inner_tag;
+    pkt->rx_vid = vid;
     drv_nic_rx_cb_t cb = nullptr;
     {
         std::lock_guard lk(mu_);
-        pkt = new_packet(uint32_t(octets.size()));
-        if (!octets.empty())
-            std::memcpy(pkt->data, octets.data(), octets.size());
-        pkt->length = uint32_t(octets.size());
-        pkt->tail = pkt->data + octets.size();
-        pkt->rx_port = port;
-        pkt->rx_outer_tag = outer_tag;
-        pkt->rx_inner_tag = inner_tag;
-        pkt->rx_vid = vid;
         for (rsd_nic_handler_t* h : nic_handlers_) {
             if (octets.size() < 6 || h->rx_cbf == nullptr)
                 continue;
@@ -444,10 +389,10 @@ uint32_t SimSwitch::inject(uint32_t port, const std::vector<uint8_t>& octets, ui
                 break;
             }
         }
-        if (cb == nullptr) {
-            release_packet(pkt, "free");
-            return uint32_t(kErrNoReceiver);
-        }
+    }
+    if (cb == nullptr) {
+        ledger_.release(pkt, "free");
+        return uint32_t(kErrNoReceiver);
     }
     return cb(pkt);
 }
@@ -474,21 +419,9 @@ void SimSwitch::disconnect(uint32_t p)
     ports_[p].cable.reset();
 }
 
-size_t SimSwitch::outstanding_packets() const
-{
-    std::lock_guard lk(mu_);
-    return live_pkts_.size();
-}
-std::vector<std::string> SimSwitch::packet_errors() const
-{
-    std::lock_guard lk(mu_);
-    return pkt_errors_;
-}
-uint64_t SimSwitch::packets_allocated() const
-{
-    std::lock_guard lk(mu_);
-    return pkts_allocated_;
-}
+size_t SimSwitch::outstanding_packets() const { return ledger_.outstanding_packets(); }
+std::vector<std::string> SimSwitch::packet_errors() const { return ledger_.packet_errors(); }
+uint64_t SimSwitch::packets_allocated() const { return ledger_.packets_allocated(); }
 
 // ---------------------------------------------------------------------------------------------
 // Switch driver and system services
@@ -805,44 +738,14 @@ void* SimSwitch::mem_alloc(size_t size)
 {
     if (injected(Svc::Alloc))
         return nullptr;
-    void* p = std::malloc(size ? size : 1);
-    if (p == nullptr)
-        return nullptr;
-    std::lock_guard lk(mu_);
-    live_allocs_[p] = size;
-    ++allocs_;
-    return p;
+    return ledger_.alloc(size);
 }
 
-void SimSwitch::mem_free(void* p)
-{
-    if (p == nullptr)
-        return;
-    std::lock_guard lk(mu_);
-    auto it = live_allocs_.find(p);
-    if (it == live_allocs_.end()) {
-        mem_errors_.push_back("osal_free of a block not from osal_alloc (or freed twice)");
-        return;
-    }
-    live_allocs_.erase(it);
-    std::free(p);
-}
+void SimSwitch::mem_free(void* p) { ledger_.free(p); }
 
-uint64_t SimSwitch::allocs() const
-{
-    std::lock_guard lk(mu_);
-    return allocs_;
-}
-size_t SimSwitch::outstanding_allocs() const
-{
-    std::lock_guard lk(mu_);
-    return live_allocs_.size();
-}
-std::vector<std::string> SimSwitch::memory_errors() const
-{
-    std::lock_guard lk(mu_);
-    return mem_errors_;
-}
+uint64_t SimSwitch::allocs() const { return ledger_.allocs(); }
+size_t SimSwitch::outstanding_allocs() const { return ledger_.outstanding_allocs(); }
+std::vector<std::string> SimSwitch::memory_errors() const { return ledger_.memory_errors(); }
 
 // ---------------------------------------------------------------------------------------------
 // Threads and the virtual clock

@@ -83,6 +83,7 @@
 
 #include "platform/platform.h"
 #include "platform/sim/sim_faults.h"
+#include "platform/sim/sim_ledger.h"
 
 class SimSwitch : public PlatformBackend {
 public:
@@ -345,17 +346,11 @@ private:
         uint64_t sleeps = 0;
         uint32_t last_usec = 0;
     };
-    struct Packet {
-        drv_nic_pkt_t pkt{};
-        std::vector<uint8_t> room;
-    };
 
     // The prologue of every service that can fail: counts the call and gives the failure code
     // when this call must fail.
     std::optional<int32_t> injected(Svc s);
     bool port_ok(uint32_t p) const { return p < nports_; }
-    drv_nic_pkt_t* new_packet(uint32_t length);           // caller holds mu_
-    bool release_packet(drv_nic_pkt_t* p, const char* what);   // caller holds mu_
     void deliver_on_cable(uint32_t from_port, const std::vector<uint8_t>& octets);
     void thread_main(Thread* t);
     Thread* current_thread() const;
@@ -399,15 +394,7 @@ private:
     std::vector<Observer> observers_;
     std::map<uint32_t, ski_handler_t> ski_;
 
-    std::map<drv_nic_pkt_t*, std::unique_ptr<Packet>> live_pkts_;
-    std::set<drv_nic_pkt_t*> quarantine_set_;
-    std::deque<std::unique_ptr<Packet>> quarantine_;
-    std::vector<std::string> pkt_errors_;
-    uint64_t pkts_allocated_ = 0;
-
-    std::map<void*, size_t> live_allocs_;
-    std::vector<std::string> mem_errors_;
-    uint64_t allocs_ = 0;
+    SimLedger ledger_;
 
     std::vector<std::unique_ptr<Thread>> threads_;
     std::vector<std::string> clock_errors_;
