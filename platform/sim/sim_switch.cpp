@@ -1,4 +1,6 @@
-// The simulated switch: model, recording, packet bookkeeping, faults, notifier, virtual clock.
+// The simulated switch: model, recording, cables and notifier. The virtual clock and its threads
+// (sim_clock.cpp), fault injection (sim_faults.cpp) and the packet and memory ledger
+// (sim_ledger.cpp) are classes of their own.
 #include "platform/sim/sim_switch.h"
 
 #include <algorithm>
@@ -6,13 +8,10 @@
 #include <cstring>
 
 namespace {
-thread_local SimSwitch* tls_sim = nullptr;
-thread_local void* tls_thread = nullptr;
 // Frames that travel over cables may come back (a loop of cables, or a receive path that
 // forwards); past this depth on one thread they are dropped instead of recursing forever.
 thread_local int tls_cable_depth = 0;
 constexpr int kMaxCableDepth = 8;
-constexpr auto kClockLimit = std::chrono::seconds(30);
 
 void copy_text(char* dst, size_t cap, const std::string& s)
 {
@@ -41,20 +40,11 @@ SimSwitch::SimSwitch(uint32_t ports) : nports_(std::clamp<uint32_t>(ports, 8, kM
 
 SimSwitch::~SimSwitch()
 {
-    {
-        std::unique_lock lk(mu_);
-        free_run_ = true;
-        cv_.notify_all();
-        bool ok = cv_.wait_for(lk, std::chrono::seconds(5), [&] {
-            return std::all_of(threads_.begin(), threads_.end(),
-                               [](const auto& t) { return t->state == ThreadState::Exited; });
-        });
-        if (!ok) {
-            std::fprintf(stderr, "SimSwitch destroyed while agent threads still run; unload the agent first\n");
-            std::abort();
-        }
+    if (!clock_.release_threads(std::chrono::seconds(5))) {
+        std::fprintf(stderr, "SimSwitch destroyed while agent threads still run; unload the agent first\n");
+        std::abort();
     }
-    reap_threads();
+    clock_.reap();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -157,16 +147,8 @@ void SimSwitch::set_chip_family(uint32_t id)
     std::lock_guard lk(mu_);
     chip_family_ = id;
 }
-void SimSwitch::set_jiffies(uint32_t j)
-{
-    std::lock_guard lk(mu_);
-    jiffies_ = j;
-}
-void SimSwitch::set_hz(uint32_t hz)
-{
-    std::lock_guard lk(mu_);
-    hz_ = hz;
-}
+void SimSwitch::set_jiffies(uint32_t j) { clock_.set_jiffies(j); }
+void SimSwitch::set_hz(uint32_t hz) { clock_.set_hz(hz); }
 void SimSwitch::set_boot_msg_level(uint32_t level)
 {
     std::lock_guard lk(mu_);
@@ -543,8 +525,7 @@ int32_t SimSwitch::jiffies_get(uint32_t* j)
         return *fault;
     if (j == nullptr)
         return kErrBadArg;
-    std::lock_guard lk(mu_);
-    *j = jiffies_;
+    *j = clock_.jiffies();
     return 0;
 }
 
@@ -554,8 +535,7 @@ int32_t SimSwitch::hz_get(uint32_t* hz)
         return *fault;
     if (hz == nullptr)
         return kErrBadArg;
-    std::lock_guard lk(mu_);
-    *hz = hz_;
+    *hz = clock_.hz();
     return 0;
 }
 
@@ -748,182 +728,38 @@ size_t SimSwitch::outstanding_allocs() const { return ledger_.outstanding_allocs
 std::vector<std::string> SimSwitch::memory_errors() const { return ledger_.memory_errors(); }
 
 // ---------------------------------------------------------------------------------------------
-// Threads and the virtual clock
+// Threads and the virtual clock (SimClock)
 // ---------------------------------------------------------------------------------------------
 osal_thread_t SimSwitch::thread_create(const char* name, uint32_t stack, uint32_t prio, osal_thread_fn_t fn, void* arg)
 {
     // A null entry fails like an injected fault, with the sim's own code.
     const std::optional<int32_t> fault = injected(Svc::ThreadCreate);
     const bool failed = fault || fn == nullptr;
-    reap_threads();
-    std::lock_guard lk(mu_);
+    clock_.reap();
     Registration r{Reg::ThreadCreate, 0, prio, stack, reinterpret_cast<const void*>(fn), name ? name : "", 0};
-    if (failed) {
+    if (failed)
         r.result = fault && *fault != 0 ? *fault : kErrBadArg;
-        regs_.push_back(r);
-        return 0;
-    }
-    auto t = std::make_unique<Thread>();
-    t->handle = threads_.size() + 1;
-    t->name = r.name;
-    t->stack = stack;
-    t->prio = prio;
-    t->fn = fn;
-    t->arg = arg;
-    Thread* raw = t.get();
-    threads_.push_back(std::move(t));
-    regs_.push_back(r);
-    raw->th = std::thread([this, raw] { thread_main(raw); });
-    return raw->handle;
-}
-
-void SimSwitch::thread_main(Thread* t)
-{
-    tls_sim = this;
-    tls_thread = t;
     {
-        // Wait until thread_create has stored the std::thread object.
         std::lock_guard lk(mu_);
-        t->state = ThreadState::Running;
+        regs_.push_back(r);
     }
-    t->fn(t->arg);
-    std::lock_guard lk(mu_);
-    t->state = ThreadState::Exited;
-    cv_.notify_all();
-}
-
-SimSwitch::Thread* SimSwitch::current_thread() const
-{
-    return tls_sim == this ? static_cast<Thread*>(tls_thread) : nullptr;
+    return failed ? 0 : clock_.start_thread(r.name, stack, prio, fn, arg);
 }
 
 void SimSwitch::thread_exit(int32_t code)
 {
+    const std::optional<std::string> name = clock_.mark_exit();
     std::lock_guard lk(mu_);
-    Thread* t = current_thread();
-    regs_.push_back({Reg::ThreadExit, 0, 0, 0, nullptr, t ? t->name : "(not an agent thread)", code});
-    if (t)
-        t->exit_called = true;
+    regs_.push_back({Reg::ThreadExit, 0, 0, 0, nullptr, name.value_or("(not an agent thread)"), code});
 }
 
-void SimSwitch::usleep(uint32_t usec)
-{
-    Thread* t = current_thread();
-    if (t == nullptr) {
-        std::this_thread::yield();
-        return;
-    }
-    std::unique_lock lk(mu_);
-    t->state = ThreadState::Asleep;
-    t->last_usec = usec;
-    ++t->sleeps;
-    cv_.notify_all();
-    cv_.wait(lk, [&] { return t->wake || free_run_; });
-    bool free_run = free_run_ && !t->wake;
-    t->wake = false;
-    t->state = ThreadState::Running;
-    if (free_run) {
-        // The sim is being destroyed: let the thread spin slowly toward its stop check.
-        lk.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-template <class P>
-bool SimSwitch::wait_for(std::unique_lock<std::mutex>& lk, P pred, const char* what)
-{
-    if (cv_.wait_for(lk, kClockLimit, pred))
-        return true;
-    clock_errors_.push_back(std::string("no progress within 30 s while ") + what);
-    return false;
-}
-
-bool SimSwitch::wait_threads_asleep()
-{
-    std::unique_lock lk(mu_);
-    return wait_for(
-        lk,
-        [&] {
-            return std::all_of(threads_.begin(), threads_.end(), [](const auto& t) {
-                return t->state == ThreadState::Exited || (t->state == ThreadState::Asleep && !t->wake);
-            });
-        },
-        "waiting for the agent threads to sleep");
-}
-
-bool SimSwitch::advance_seconds(uint32_t n)
-{
-    reap_threads();
-    for (uint32_t s = 0; s < n; ++s) {
-        if (!wait_threads_asleep())
-            return false;
-        std::unique_lock lk(mu_);
-        jiffies_ += hz_;
-        ++now_s_;
-        for (size_t i = 0; i < threads_.size(); ++i) {
-            Thread* t = threads_[i].get();
-            if (t->state != ThreadState::Asleep)
-                continue;
-            uint64_t sleeps = t->sleeps;
-            t->wake = true;
-            cv_.notify_all();
-            bool ok = wait_for(
-                lk,
-                [&] {
-                    return t->state == ThreadState::Exited ||
-                           (t->state == ThreadState::Asleep && !t->wake && t->sleeps > sleeps);
-                },
-                ("running thread " + t->name).c_str());
-            if (!ok)
-                return false;
-        }
-    }
-    return true;
-}
-
-uint64_t SimSwitch::now_seconds() const
-{
-    std::lock_guard lk(mu_);
-    return now_s_;
-}
-
-std::vector<SimSwitch::ThreadInfo> SimSwitch::threads() const
-{
-    std::lock_guard lk(mu_);
-    std::vector<ThreadInfo> out;
-    for (const auto& t : threads_)
-        out.push_back({t->handle, t->name, t->stack, t->prio, t->arg, t->state, t->exit_called, t->sleeps,
-                       t->last_usec});
-    return out;
-}
-
-size_t SimSwitch::live_threads() const
-{
-    std::lock_guard lk(mu_);
-    return size_t(std::count_if(threads_.begin(), threads_.end(),
-                                [](const auto& t) { return t->state != ThreadState::Exited; }));
-}
-
-std::vector<std::string> SimSwitch::clock_errors() const
-{
-    std::lock_guard lk(mu_);
-    return clock_errors_;
-}
-
-void SimSwitch::reap_threads()
-{
-    if (current_thread() != nullptr)
-        return;   // an agent thread never joins its siblings
-    std::vector<std::thread> done;
-    {
-        std::lock_guard lk(mu_);
-        for (auto& t : threads_)
-            if (t->state == ThreadState::Exited && t->th.joinable())
-                done.push_back(std::move(t->th));
-    }
-    for (auto& th : done)
-        th.join();
-}
+void SimSwitch::usleep(uint32_t usec) { clock_.sleep(usec); }
+bool SimSwitch::wait_threads_asleep() { return clock_.wait_threads_asleep(); }
+bool SimSwitch::advance_seconds(uint32_t n) { return clock_.advance_seconds(n); }
+uint64_t SimSwitch::now_seconds() const { return clock_.now_seconds(); }
+std::vector<SimSwitch::ThreadInfo> SimSwitch::threads() const { return clock_.threads(); }
+size_t SimSwitch::live_threads() const { return clock_.live_threads(); }
+std::vector<std::string> SimSwitch::clock_errors() const { return clock_.clock_errors(); }
 
 // ---------------------------------------------------------------------------------------------
 // Notifier

@@ -29,7 +29,7 @@
 // A second free or transmit, a free of a packet the sim never handed out, and a frame length
 // beyond the data room are listed by packet_errors(); outstanding_packets() counts the packets
 // not yet released. Released packets are kept in quarantine for a while, so a stale pointer is
-// still recognised as such.
+// still recognised as such. (SimLedger, sim_ledger.h.)
 //
 // Cables. connect(a, b) links two ports (and sets both links up). A frame sent on a port with a
 // cable whose both ends are up is recorded and then injected on the other end, on the sending
@@ -38,7 +38,8 @@
 // Faults. fail(svc), fail_next(svc, k) and fail_at(svc, k) make a service fail always, for its
 // next k calls, or only at its k-th call counted from now. A failing service returns
 // fault_code(svc) (distinct per service, or the code given), or nullptr / 0 where the service
-// returns a pointer / a thread handle. calls(svc) counts every call, failed or not.
+// returns a pointer / a thread handle. calls(svc) counts every call, failed or not. (SimFaults,
+// sim_faults.h; every service starts with the one prologue `injected(svc)`.)
 //
 // Clock. Threads created with osal_thread_create are "agent threads". osal_time_usleep on an
 // agent thread blocks until the test advances the virtual clock; on any other thread it only
@@ -50,7 +51,7 @@
 // lldp_exit waits for the threads' acknowledgements, which they give only after a sleep; run it
 // through run_with_clock(fn), which runs fn on a helper thread and advances the clock one second
 // at a time until fn returns. A thread that never sleeps again within 30 real seconds is
-// reported by clock_errors() and the waits return false.
+// reported by clock_errors() and the waits return false. (SimClock, sim_clock.h.)
 //
 // Notifier. Observers are kept by type and event mask; an event value is a bit, and an observer
 // is called when (mask & event) != 0. Dispatch runs every matching observer synchronously on
@@ -82,6 +83,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_faults.h"
 #include "platform/sim/sim_ledger.h"
 
@@ -155,18 +157,8 @@ public:
         sys_notifier_cb_t cb;
         uint32_t prio;
     };
-    enum class ThreadState { Starting, Running, Asleep, Exited };
-    struct ThreadInfo {
-        osal_thread_t handle;
-        std::string name;
-        uint32_t stack;
-        uint32_t prio;
-        void* arg;
-        ThreadState state;
-        bool exit_called;            // osal_thread_exit was called
-        uint64_t sleeps;             // sleeps begun
-        uint32_t last_usec;          // argument of the last sleep
-    };
+    using ThreadState = SimClock::ThreadState;
+    using ThreadInfo = SimClock::ThreadInfo;
 
     explicit SimSwitch(uint32_t ports = 28);
     ~SimSwitch() override;
@@ -333,34 +325,14 @@ private:
         std::map<uint32_t, uint32_t> membership;
         std::optional<uint32_t> cable;
     };
-    struct Thread {
-        osal_thread_t handle = 0;
-        std::string name;
-        uint32_t stack = 0, prio = 0;
-        osal_thread_fn_t fn = nullptr;
-        void* arg = nullptr;
-        std::thread th;
-        ThreadState state = ThreadState::Starting;
-        bool wake = false;
-        bool exit_called = false;
-        uint64_t sleeps = 0;
-        uint32_t last_usec = 0;
-    };
 
     // The prologue of every service that can fail: counts the call and gives the failure code
     // when this call must fail.
     std::optional<int32_t> injected(Svc s);
     bool port_ok(uint32_t p) const { return p < nports_; }
     void deliver_on_cable(uint32_t from_port, const std::vector<uint8_t>& octets);
-    void thread_main(Thread* t);
-    Thread* current_thread() const;
-    // Waits (holding lk) until pred() holds or the real-time limit passes; records a clock error.
-    template <class P>
-    bool wait_for(std::unique_lock<std::mutex>& lk, P pred, const char* what);
-    void reap_threads();
 
     mutable std::mutex mu_;
-    std::condition_variable cv_;
 
     uint32_t nports_;
     std::vector<Port> ports_;
@@ -374,7 +346,6 @@ private:
     uint32_t sys_ip_ = 0xC0A80101, sys_mask_ = 0xFFFFFF00;
     uint32_t chip_family_ = 0x8380;
     uint32_t max_frame_ = 1522;
-    uint32_t jiffies_ = 0, hz_ = 100;
     uint32_t boot_level_ = 0;
     std::FILE* echo_ = nullptr;
     bool trace_ = false;      // L2G_SIM_TRACE set: debug, system-log and console text to stderr
@@ -396,10 +367,7 @@ private:
 
     SimLedger ledger_;
 
-    std::vector<std::unique_ptr<Thread>> threads_;
-    std::vector<std::string> clock_errors_;
-    uint64_t now_s_ = 0;
-    bool free_run_ = false;   // set by the destructor: sleeps return at once
+    SimClock clock_;
 };
 
 template <class F>
