@@ -184,11 +184,12 @@ public:
     // 0 = handed to the driver for every port of the set; else a platform code (the agent counts
     // a frame only on 0 and never retries).
     // `a` is RSD_NIC_TX_ARG (6) in every call. `vid` and `flags` say how the frame leaves:
-    //   flags RSD_NIC_TX_FLAGS_NO_VID (8), vid 0: the frame goes out exactly as built, on
-    //     exactly the ports of the set, whatever their VLANs: the agent's own LLDPDUs (untagged)
-    //     and the disable action 2 (a received frame sent on as it came);
+    //   flags RSD_NIC_TX_FLAGS_NO_VID (8), vid 0: the frame goes out exactly as built on every
+    //     port of the set, whatever their VLANs: the agent's own LLDPDUs (untagged, one port) and
+    //     the disable action 2 (a received frame sent on to every other port as it came);
     //   flags RSD_NIC_TX_FLAGS_KEEP_VID (12 = 8 | 4), vid = the received frame's VLAN ID: the
-    //     disable action 1, a received frame flooded to every other port within that VLAN.
+    //     disable action 1, a received frame sent on to every other port; bit 4 asks the driver
+    //     to keep it within VLAN vid.
     // The agent never builds the tag itself; a frame that came in tagged still holds its tag
     // (the receive path keeps it in the octets). The Linux backend sends the octets unchanged on
     // each port's packet socket, padded with zeros to 60 octets, and ignores `a`, `vid` and
