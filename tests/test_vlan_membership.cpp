@@ -8,8 +8,8 @@
 
 #include "platform/platform.h"
 #include "proto/lldp/proto_lldp.h"
-#include "test_view_support.h"
-#include "tx_support.h"
+#include "support/test_view_support.h"
+#include "support/tx_support.h"
 
 namespace {
 
