@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ski/ski_lldp.h"
+#include "api/ski_lldp_cmd.h"
 
 namespace l2g::cmdlang {
 
@@ -101,16 +101,23 @@ struct FileRequest {
 bool parse_text(std::string_view text, std::string_view path, const PortResolver& ports,
                 std::vector<FileRequest>& out, std::string& err);
 
-// The read commands by name, for `get`: one row per read code of the multiplexer. A row asks
-// about the agent as a whole, about ports (one request per port, the port at the offset the
-// command reads it from) or about network policy slots.
+// The read commands by name, for `get`: a view of the read rows of the command table, in its
+// order, named by their words. A row asks about the agent as a whole, about ports (one request
+// per port, the port at the row's target octets) or about network policy slots.
 enum class ReadTarget : uint8_t { kAgent, kPort, kSlot };
 struct ReadCommand {
     const char* name;   // "port-mode"
     uint32_t code;
     ReadTarget target;
+    const ski_lldp_cmd_t* row;
 };
-extern const std::array<ReadCommand, 22> kReadCommands;
+constexpr size_t kReadCommandNum = [] {
+    size_t n = 0;
+    for (const ski_lldp_cmd_t& c : ski_lldp_cmd_table)
+        n += c.dir == SKI_LLDP_DIR_READ;
+    return n;
+}();
+extern const std::array<ReadCommand, kReadCommandNum> kReadCommands;
 // The row of a name as get takes it: the name above or the multiplexer's ("SKI_LLDP_PORT_GET").
 const ReadCommand* read_command(std::string_view name);
 // Parses "get NAME [PORTS|SLOTS]..." into its requests, in the order given: ports ascending,

@@ -85,182 +85,167 @@ std::string hex(const uint8_t* p, size_t n)
     return s;
 }
 
+// The words that name a request's command: its group, the port where configure port takes it,
+// its word, then the port or slot where the others take one ("clear neighbors ge1",
+// "configure med policy 3"). A string index is named by its key, with the argument.
+std::string lead(const ski_lldp_cmd_t& c, const Block& b, const PortResolver& ports)
+{
+    const std::string group = c.cli_group;
+    const std::string target = c.target == SKI_LLDP_TARGET_PORT   ? quote_word(ports.name(target_of(b, c)))
+                               : c.target == SKI_LLDP_TARGET_SLOT ? std::to_string(target_of(b, c))
+                                                                  : "";
+    if (group == "configure port")
+        return group + " " + target + " " + first_word(c);
+    return group + " " + first_word(c) + (target.empty() ? "" : " " + target);
+}
+
+std::string location_words(const lldp_med_location_t& loc)
+{
+    if (loc.coord_len == 0 && loc.civic_len == 0 && loc.elin_len == 0)
+        return " none";
+    std::string s;
+    if (loc.coord_len != 0) {
+        if (loc.coord_len != LLDP_MED_COORD_MAX)
+            return "";
+        s += " coordinate " + hex(loc.coord, loc.coord_len);
+    }
+    if (loc.civic_len != 0) {
+        CivicAddress a;
+        if (loc.civic_len > LLDP_MED_CIVIC_MAX || !civic_decode(loc.civic, loc.civic_len, a))
+            return "";
+        s += " civic what " + std::to_string(a.what) + " " + quote_word(a.country);
+        for (const auto& e : a.elements) {
+            const char* name = civic_type_name(e.type);
+            s += " " + (name ? std::string(name) : std::to_string(e.type)) + " " + quote_word(e.value);
+        }
+    }
+    if (loc.elin_len != 0) {
+        if (loc.elin_len > LLDP_MED_ELIN_MAX)
+            return "";
+        const std::string digits(reinterpret_cast<const char*>(loc.elin), loc.elin_len);
+        const bool plain = digits.size() >= 10 &&
+                           std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); });
+        s += " elin " + (plain ? digits : "0x" + hex(loc.elin, loc.elin_len));
+    }
+    return s;
+}
+
+// What follows the command's words, with its leading blank; empty when the language has no
+// words for the argument. Records have one form each; numbers are the command's own.
+std::string argument_words(const ski_lldp_cmd_t& c, const Block& b)
+{
+    const uint8_t* arg = b.data() + c.in_off;
+    switch (c.in_kind) {
+    case SKI_LLDP_REC_TLV_SEL:
+    case SKI_LLDP_REC_MED_TLV_SEL: {
+        const bool med = c.in_kind == SKI_LLDP_REC_MED_TLV_SEL;
+        const size_t n = med ? kMedTlvNames.size() : kTlvNames.size();
+        if (!flags_plain(arg, n))
+            return "";
+        return " " + flag_list(arg, med ? kMedTlvNames.data() : kTlvNames.data(), n);
+    }
+    case SKI_LLDP_REC_VLAN_MASK: {
+        std::vector<uint32_t> vlans;
+        for (uint32_t v = 0; v < 4096; ++v)
+            if (get_u32(b, c.in_off + 4 * (v / 32)) & (1u << (v % 32))) {
+                if (v == 0 || v > kVlanMax)
+                    return "";
+                vlans.push_back(v);
+            }
+        return " " + (vlans.empty() ? std::string("none") : format_number_list(vlans));
+    }
+    case SKI_LLDP_REC_MED_POLICY: {
+        lldp_med_policy_t p;
+        std::memcpy(&p, arg, sizeof p);
+        if (p.valid != 1)
+            return " none";
+        const char* a = app_name(p.app_type);
+        if (!a)
+            return "";
+        return std::string(" application ") + a + " vlan " + std::to_string(p.vlan_id) + " priority " +
+               std::to_string(p.priority) + " dscp " + std::to_string(p.dscp) + (p.tagged == 1 ? " tagged" : " untagged");
+    }
+    case SKI_LLDP_REC_MED_LOCATION: {
+        lldp_med_location_t loc;
+        std::memcpy(&loc, arg, sizeof loc);
+        return location_words(loc);
+    }
+    case SKI_LLDP_REC_STRING: {
+        const uint32_t index = target_of(b, c);
+        const char* key = c.code == SKI_LLDP_NALVO_SET ? proprietary_key(index) : inventory_key(index);
+        return key ? std::string(" ") + key + " " + quote_word(text_at(b, c.in_off)) : "";
+    }
+    default:
+        break;
+    }
+    const uint32_t v = value_of(b, c);
+    switch (c.code) {
+    case SKI_LLDP_PORT_SET: {
+        const char* m = mode_name(v);
+        return m ? std::string(" ") + m : "";
+    }
+    case SKI_LLDP_DISABLE_ACTION_SET: {
+        const char* a = disable_action_name(v);
+        return a ? std::string(" ") + a : "";
+    }
+    case SKI_LLDP_PORT_TLV_PVID_ENABLE_SET:
+    case SKI_LLDP_PORT_MED_ENABLE_SET:
+    case SKI_LLDP_MED_NETWORK_POLICY_AUTO_SET:
+        return v <= 1 ? std::string(v ? " on" : " off") : "";
+    case SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET: {
+        std::vector<uint32_t> slots;
+        for (uint32_t k = 0; k < 32; ++k)
+            if (v & (1u << k))
+                slots.push_back(k);
+        return " " + (slots.empty() ? std::string("none") : format_number_list(slots));
+    }
+    case SKI_LLDP_PORT_REMOTE_ENTRY_CLEAR:
+        return v == 0 ? " " : "";
+    case SKI_LLDP_HOLDTIME_SET:
+    case SKI_LLDP_TX_INTERVAL_SET:
+    case SKI_LLDP_REINIT_DELAY_SET:
+    case SKI_LLDP_TX_DELAY_SET:
+    case SKI_LLDP_MED_FAST_REPEAT_COUNT_SET:
+        return " " + std::to_string(v);
+    default:
+        return c.in_kind == SKI_LLDP_REC_NONE ? " " : "";
+    }
+}
+
 // The words of one request, or empty when the language has none for it (the request then goes
 // out as a raw line). Each result is checked by parsing it back, so it never says something
 // else than the request.
 std::string words_of(const Request& r, const PortResolver& ports)
 {
-    const Block& b = r.block;
-    const uint32_t v32 = get_u32(b, 0);
-    const uint32_t port = get_u32(b, SKI_LLDP_OFF_PORT);
-    auto port_word = [&](uint32_t p) { return quote_word(ports.name(p)); };
-    switch (r.code) {
-    case SKI_LLDP_ENABLE_SET:
-        return v32 <= 1 ? std::string("configure lldp ") + (v32 ? "on" : "off") : "";
-    case SKI_LLDP_PORT_SET: {
-        const char* m = mode_name(b[SKI_LLDP_OFF_MODE]);
-        return m ? "configure port " + port_word(get_u32(b, SKI_LLDP_OFF_MODE_PORT)) + " mode " + m : "";
-    }
-    case SKI_LLDP_HOLDTIME_SET:
-        return "configure lldp hold-multiplier " + std::to_string(b[0]);
-    case SKI_LLDP_TX_INTERVAL_SET:
-        return "configure lldp tx-interval " + std::to_string(v32);
-    case SKI_LLDP_REINIT_DELAY_SET:
-        return "configure lldp reinit-delay " + std::to_string(b[0]);
-    case SKI_LLDP_STATISTICS_CLEAR:
-        return "clear statistics";
-    case SKI_LLDP_DISABLE_ACTION_SET: {
-        const char* a = disable_action_name(v32);
-        return a ? std::string("configure lldp disable-action ") + a : "";
-    }
-    case SKI_LLDP_PORT_TLV_SEL_SET:
-    case SKI_LLDP_PORT_MED_TLV_SEL_SET: {
-        const bool med = r.code == SKI_LLDP_PORT_MED_TLV_SEL_SET;
-        const size_t n = med ? kMedTlvNames.size() : kTlvNames.size();
-        const uint8_t* f = b.data() + SKI_LLDP_OFF_PORT_DATA;
-        if (!flags_plain(f, n))
-            return "";
-        return "configure port " + port_word(port) + (med ? " med-tlvs " : " tlvs ") +
-               flag_list(f, med ? kMedTlvNames.data() : kTlvNames.data(), n);
-    }
-    case SKI_LLDP_PORT_TLV_PVID_ENABLE_SET:
-    case SKI_LLDP_PORT_MED_ENABLE_SET: {
-        const uint32_t v = get_u32(b, SKI_LLDP_OFF_PORT_DATA);
-        if (v > 1)
-            return "";
-        return "configure port " + port_word(port) +
-               (r.code == SKI_LLDP_PORT_MED_ENABLE_SET ? " med " : " pvid-tlv ") + (v ? "on" : "off");
-    }
-    case SKI_LLDP_PORT_TLV_VLANMASK_SET: {
-        std::vector<uint32_t> vlans;
-        for (uint32_t v = 0; v < 4096; ++v)
-            if (get_u32(b, SKI_LLDP_OFF_PORT_DATA + 4 * (v / 32)) & (1u << (v % 32))) {
-                if (v == 0 || v > kVlanMax)
-                    return "";
-                vlans.push_back(v);
-            }
-        return "configure port " + port_word(port) + " vlan-names " + (vlans.empty() ? "none" : format_number_list(vlans));
-    }
-    case SKI_LLDP_TX_DELAY_SET:
-        return "configure lldp tx-delay " + std::to_string(get_u16(b, 0));
-    case SKI_LLDP_MED_FAST_REPEAT_COUNT_SET:
-        return "configure med fast-start-count " + std::to_string(b[0]);
-    case SKI_LLDP_MED_NETWORK_POLICY_SET: {
-        lldp_med_policy_t p;
-        std::memcpy(&p, b.data() + SKI_LLDP_OFF_INDEX_DATA, sizeof p);
-        std::string s = "configure med policy " + std::to_string(v32);
-        if (p.valid != 1)
-            return s + " none";
-        const char* a = app_name(p.app_type);
-        if (!a)
-            return "";
-        s += std::string(" application ") + a + " vlan " + std::to_string(p.vlan_id) + " priority " +
-             std::to_string(p.priority) + " dscp " + std::to_string(p.dscp) + (p.tagged == 1 ? " tagged" : " untagged");
-        return s;
-    }
-    case SKI_LLDP_MED_NETWORK_POLICY_AUTO_SET:
-        return v32 <= 1 ? std::string("configure med auto-voice-policy ") + (v32 ? "on" : "off") : "";
-    case SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET: {
-        const uint32_t bits = get_u32(b, SKI_LLDP_OFF_PORT_DATA);
-        std::vector<uint32_t> slots;
-        for (uint32_t k = 0; k < 32; ++k)
-            if (bits & (1u << k))
-                slots.push_back(k);
-        return "configure port " + port_word(port) + " med-policies " + (slots.empty() ? "none" : format_number_list(slots));
-    }
-    case SKI_LLDP_PORT_MED_LOCATION_SET: {
-        lldp_med_location_t loc;
-        std::memcpy(&loc, b.data() + SKI_LLDP_OFF_PORT_DATA, sizeof loc);
-        std::string s = "configure port " + port_word(port) + " location";
-        if (loc.coord_len == 0 && loc.civic_len == 0 && loc.elin_len == 0)
-            return s + " none";
-        if (loc.coord_len != 0) {
-            if (loc.coord_len != LLDP_MED_COORD_MAX)
-                return "";
-            s += " coordinate " + hex(loc.coord, loc.coord_len);
-        }
-        if (loc.civic_len != 0) {
-            CivicAddress a;
-            if (loc.civic_len > LLDP_MED_CIVIC_MAX || !civic_decode(loc.civic, loc.civic_len, a))
-                return "";
-            s += " civic what " + std::to_string(a.what) + " " + quote_word(a.country);
-            for (const auto& e : a.elements) {
-                const char* name = civic_type_name(e.type);
-                s += " " + (name ? std::string(name) : std::to_string(e.type)) + " " + quote_word(e.value);
-            }
-        }
-        if (loc.elin_len != 0) {
-            if (loc.elin_len > LLDP_MED_ELIN_MAX)
-                return "";
-            const std::string digits(reinterpret_cast<const char*>(loc.elin), loc.elin_len);
-            const bool plain = digits.size() >= 10 &&
-                               std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); });
-            s += " elin " + (plain ? digits : "0x" + hex(loc.elin, loc.elin_len));
-        }
-        return s;
-    }
-    case SKI_LLDP_PORT_REMOTE_ENTRY_CLEAR:
-        return b[SKI_LLDP_OFF_REMOTE_IDX] == 0 ? "clear neighbors " + port_word(port) : "";
-    case SKI_LLDP_MED_INVENTORY_SET:
-    case SKI_LLDP_NALVO_SET: {
-        const bool inv = r.code == SKI_LLDP_MED_INVENTORY_SET;
-        const char* key = inv ? inventory_key(v32) : proprietary_key(v32);
-        if (!key)
-            return "";
-        return std::string(inv ? "configure med inventory " : "configure proprietary ") + key + " " +
-               quote_word(text_at(b, SKI_LLDP_OFF_INDEX_DATA));
-    }
-    default:
+    const ski_lldp_cmd_t* c = ski_lldp_cmd_find(r.code);
+    if (!c || c->dir != SKI_LLDP_DIR_WRITE)
         return "";
+    if (c->code == SKI_LLDP_ENABLE_SET) {
+        // The word is the value: configure lldp on, configure lldp off.
+        const uint32_t v = value_of(r.block, *c);
+        return v <= 1 ? std::string("configure lldp ") + (v ? "on" : "off") : "";
     }
+    const std::string arg = argument_words(*c, r.block);
+    if (arg.empty())
+        return "";
+    const std::string head = lead(*c, r.block, ports);
+    return arg == " " ? head : head + arg;
 }
 
-// The octets of a request that its command reads; the rest are ignored by the agent.
-size_t used_octets(uint32_t code)
-{
-    switch (code) {
-    case SKI_LLDP_ENABLE_SET:
-    case SKI_LLDP_TX_INTERVAL_SET:
-    case SKI_LLDP_DISABLE_ACTION_SET:
-    case SKI_LLDP_MED_NETWORK_POLICY_AUTO_SET:
-        return 4;
-    case SKI_LLDP_HOLDTIME_SET:
-    case SKI_LLDP_REINIT_DELAY_SET:
-    case SKI_LLDP_MED_FAST_REPEAT_COUNT_SET:
-        return 1;
-    case SKI_LLDP_TX_DELAY_SET:
-        return 2;
-    case SKI_LLDP_STATISTICS_CLEAR:
-        return 0;
-    case SKI_LLDP_PORT_SET:
-    case SKI_LLDP_PORT_TLV_PVID_ENABLE_SET:
-    case SKI_LLDP_PORT_MED_ENABLE_SET:
-    case SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET:
-        return 8;
-    case SKI_LLDP_PORT_TLV_SEL_SET:
-        return 12;
-    case SKI_LLDP_PORT_MED_TLV_SEL_SET:
-        return 8;
-    case SKI_LLDP_PORT_TLV_VLANMASK_SET:
-        return 4 + 512;
-    case SKI_LLDP_MED_NETWORK_POLICY_SET:
-        return 4 + 48;
-    case SKI_LLDP_PORT_MED_LOCATION_SET:
-        return 4 + 210;
-    case SKI_LLDP_PORT_REMOTE_ENTRY_CLEAR:
-        return 5;
-    default:
-        return SKI_LLDP_PARAM_SIZE;
-    }
-}
-
+// Whether two requests ask the same of the agent: the same octets from the start of the block
+// to the end of the last field the command reads (target or argument), a string up to its NUL.
+// Any other octet is ignored by the agent.
 bool same_effect(const Request& a, const Request& b)
 {
     if (a.code != b.code)
         return false;
-    if (a.code == SKI_LLDP_MED_INVENTORY_SET || a.code == SKI_LLDP_NALVO_SET)
-        return get_u32(a.block, 0) == get_u32(b.block, 0) && text_at(a.block, 4) == text_at(b.block, 4);
-    const size_t n = used_octets(a.code);
+    const ski_lldp_cmd_t* c = ski_lldp_cmd_find(a.code);
+    if (!c)
+        return a.block == b.block;
+    if (c->in_kind == SKI_LLDP_REC_STRING)
+        return target_of(a.block, *c) == target_of(b.block, *c) && text_at(a.block, c->in_off) == text_at(b.block, c->in_off);
+    const uint32_t target_end = c->target == SKI_LLDP_TARGET_AGENT ? 0 : c->target_off + SKI_LLDP_TARGET_SIZE;
+    const size_t n = std::max(target_end, c->in_off + c->in_size);
     return std::equal(a.block.begin(), a.block.begin() + n, b.block.begin());
 }
 

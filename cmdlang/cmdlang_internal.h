@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "cmdlang/cmdlang.h"
-#include "proto/lldp/lldp_state.h"
 
 namespace l2g::cmdlang::detail {
 
@@ -52,5 +52,52 @@ inline uint16_t get_u16(const Block& b, uint32_t off)
 }
 
 inline Request make(uint32_t code) { return Request{code, Block{}}; }
+
+// ------------------------------------------------------------------------------------------
+// Commands by their rows: the words name the row, the row says where its target and its
+// argument lie in the block.
+// ------------------------------------------------------------------------------------------
+// The row of a word of a group ("configure port", "med"), or nullptr.
+inline const ski_lldp_cmd_t* row_of(const char* group, const std::string& word)
+{
+    return ski_lldp_cmd_find_words(group, word.c_str());
+}
+// The first of a row's words ("on" of "on|off").
+inline std::string first_word(const ski_lldp_cmd_t& c)
+{
+    const std::string w = c.cli_word;
+    return w.substr(0, w.find('|'));
+}
+// A request of a row; its target's u32 at the row's target octets.
+inline Request make(const ski_lldp_cmd_t& c, uint32_t target = 0)
+{
+    Request r = make(c.code);
+    if (c.target != SKI_LLDP_TARGET_AGENT)
+        put_u32(r.block, c.target_off, target);
+    return r;
+}
+// A number argument, in the width of the row's argument (1, 2 or 4 octets).
+inline void put_value(Request& r, const ski_lldp_cmd_t& c, uint32_t v)
+{
+    if (c.in_size == 1)
+        put_u8(r.block, c.in_off, static_cast<uint8_t>(v));
+    else if (c.in_size == 2)
+        put_u16(r.block, c.in_off, static_cast<uint16_t>(v));
+    else if (c.in_size == 4)
+        put_u32(r.block, c.in_off, v);
+}
+inline uint32_t value_of(const Block& b, const ski_lldp_cmd_t& c)
+{
+    return c.in_size == 1 ? b[c.in_off] : c.in_size == 2 ? get_u16(b, c.in_off) : c.in_size == 4 ? get_u32(b, c.in_off) : 0;
+}
+// A record argument of n octets (at most the row's argument size).
+inline void put_record(Request& r, const ski_lldp_cmd_t& c, const void* p, size_t n)
+{
+    std::memcpy(r.block.data() + c.in_off, p, n < c.in_size ? n : c.in_size);
+}
+inline uint32_t target_of(const Block& b, const ski_lldp_cmd_t& c)
+{
+    return c.target == SKI_LLDP_TARGET_AGENT ? 0 : get_u32(b, c.target_off);
+}
 
 }  // namespace l2g::cmdlang::detail

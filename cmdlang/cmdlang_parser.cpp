@@ -110,10 +110,10 @@ private:
     bool configure();
     bool configure_lldp();
     bool configure_med();
-    bool configure_policy();
-    bool configure_inventory(bool proprietary);
+    bool configure_policy(const ski_lldp_cmd_t& c);
+    bool configure_inventory(const ski_lldp_cmd_t& c);
     bool configure_port();
-    bool port_location(const std::vector<uint32_t>& ports);
+    bool port_location(const ski_lldp_cmd_t& c, const std::vector<uint32_t>& ports);
     bool clear();
     bool raw();
 
@@ -173,8 +173,8 @@ bool Parser::configure()
         return configure_port();
     if (what == "med")
         return configure_med();
-    if (what == "proprietary")
-        return configure_inventory(true);
+    if (const ski_lldp_cmd_t* c = row_of("configure", what); c && c->in_kind == SKI_LLDP_REC_STRING)
+        return configure_inventory(*c);
     topic(1);
     return bad("unknown; lldp, port, med or proprietary is expected");
 }
@@ -185,51 +185,49 @@ bool Parser::configure_lldp()
         return missing("a setting");
     while (!done()) {
         std::string s = w_[i_++];
+        // enable and disable stand for on and off.
+        const ski_lldp_cmd_t* c = row_of("configure lldp", s == "enable" ? "on" : s == "disable" ? "off" : s);
+        if (!c)
+            return bad("unknown setting of configure lldp");
         uint64_t v = 0;
-        if (s == "on" || s == "off" || s == "enable" || s == "disable") {
-            Request r = make(SKI_LLDP_ENABLE_SET);
-            put_u32(r.block, SKI_LLDP_OFF_VALUE, s == "on" || s == "enable" ? 1 : 0);
-            emit(r);
-        } else if (s == "tx-interval") {
+        switch (c->code) {
+        case SKI_LLDP_ENABLE_SET:
+            v = s == "on" || s == "enable" ? 1 : 0;
+            break;
+        case SKI_LLDP_TX_INTERVAL_SET:
             if (!take_number(1, kTxIntervalMax, v, "the transmit interval"))
                 return false;
-            Request r = make(SKI_LLDP_TX_INTERVAL_SET);
-            put_u32(r.block, SKI_LLDP_OFF_VALUE, static_cast<uint32_t>(v));
-            emit(r);
-        } else if (s == "hold-multiplier") {
+            break;
+        case SKI_LLDP_HOLDTIME_SET:
             if (!take_number(1, kHoldMax, v, "the hold multiplier"))
                 return false;
-            Request r = make(SKI_LLDP_HOLDTIME_SET);
-            put_u8(r.block, SKI_LLDP_OFF_VALUE, static_cast<uint8_t>(v));
-            emit(r);
-        } else if (s == "reinit-delay") {
+            break;
+        case SKI_LLDP_REINIT_DELAY_SET:
             if (!take_number(0, 255, v, "the reinit delay"))
                 return false;
-            Request r = make(SKI_LLDP_REINIT_DELAY_SET);
-            put_u8(r.block, SKI_LLDP_OFF_VALUE, static_cast<uint8_t>(v));
-            emit(r);
-        } else if (s == "tx-delay") {
+            break;
+        case SKI_LLDP_TX_DELAY_SET:
             if (!take_number(0, 65535, v, "the transmit delay"))
                 return false;
-            Request r = make(SKI_LLDP_TX_DELAY_SET);
-            put_u16(r.block, SKI_LLDP_OFF_VALUE, static_cast<uint16_t>(v));
-            emit(r);
-        } else if (s == "disable-action") {
+            break;
+        case SKI_LLDP_DISABLE_ACTION_SET: {
             std::string a;
             if (!take(a, "the disable action"))
                 return false;
-            uint32_t code = 3;
+            v = 3;
             for (uint32_t k = 0; k < 3; ++k)
                 if (a == kDisableActions[k])
-                    code = k;
-            if (code == 3)
+                    v = k;
+            if (v == 3)
                 return bad("filter, flood or flood-untagged is expected");
-            Request r = make(SKI_LLDP_DISABLE_ACTION_SET);
-            put_u32(r.block, SKI_LLDP_OFF_VALUE, code);
-            emit(r);
-        } else {
+            break;
+        }
+        default:
             return bad("unknown setting of configure lldp");
         }
+        Request r = make(*c);
+        put_value(r, *c, static_cast<uint32_t>(v));
+        emit(r);
     }
     return true;
 }
@@ -240,34 +238,41 @@ bool Parser::configure_med()
         return missing("a setting");
     while (!done()) {
         std::string s = w_[i_++];
+        const ski_lldp_cmd_t* c = row_of("configure med", s);
+        if (!c)
+            return bad("unknown setting of configure med");
+        if (c->in_kind == SKI_LLDP_REC_MED_POLICY) {
+            topic(3);
+            return configure_policy(*c);
+        }
+        if (c->in_kind == SKI_LLDP_REC_STRING) {
+            topic(3);
+            return configure_inventory(*c);
+        }
         uint64_t v = 0;
-        if (s == "fast-start-count") {
+        switch (c->code) {
+        case SKI_LLDP_MED_FAST_REPEAT_COUNT_SET:
             if (!take_number(0, 255, v, "the fast start count"))
                 return false;
-            Request r = make(SKI_LLDP_MED_FAST_REPEAT_COUNT_SET);
-            put_u8(r.block, SKI_LLDP_OFF_VALUE, static_cast<uint8_t>(v));
-            emit(r);
-        } else if (s == "auto-voice-policy") {
+            break;
+        case SKI_LLDP_MED_NETWORK_POLICY_AUTO_SET: {
             uint32_t on = 0;
             if (!take_on_off(on, "on or off"))
                 return false;
-            Request r = make(SKI_LLDP_MED_NETWORK_POLICY_AUTO_SET);
-            put_u32(r.block, SKI_LLDP_OFF_VALUE, on);
-            emit(r);
-        } else if (s == "policy") {
-            topic(3);
-            return configure_policy();
-        } else if (s == "inventory") {
-            topic(3);
-            return configure_inventory(false);
-        } else {
+            v = on;
+            break;
+        }
+        default:
             return bad("unknown setting of configure med");
         }
+        Request r = make(*c);
+        put_value(r, *c, static_cast<uint32_t>(v));
+        emit(r);
     }
     return true;
 }
 
-bool Parser::configure_policy()
+bool Parser::configure_policy(const ski_lldp_cmd_t& c)
 {
     uint64_t slot = 0;
     if (!take_number(0, LLDP_MED_POLICY_NUM - 1, slot, "the policy slot (0-31)"))
@@ -323,15 +328,15 @@ bool Parser::configure_policy()
     } else {
         return bad("none or application is expected");
     }
-    Request r = make(SKI_LLDP_MED_NETWORK_POLICY_SET);
-    put_u32(r.block, SKI_LLDP_OFF_INDEX, static_cast<uint32_t>(slot));
-    std::memcpy(r.block.data() + SKI_LLDP_OFF_INDEX_DATA, &p, sizeof p);
+    Request r = make(c, static_cast<uint32_t>(slot));
+    put_record(r, c, &p, sizeof p);
     emit(r);
     return true;
 }
 
-bool Parser::configure_inventory(bool proprietary)
+bool Parser::configure_inventory(const ski_lldp_cmd_t& c)
 {
+    const bool proprietary = c.code == SKI_LLDP_NALVO_SET;
     std::string key;
     if (!take(key, "the key"))
         return false;
@@ -354,9 +359,8 @@ bool Parser::configure_inventory(bool proprietary)
         ++i_;
         return bad("one text only; quote a text with blanks");
     }
-    Request r = make(proprietary ? SKI_LLDP_NALVO_SET : SKI_LLDP_MED_INVENTORY_SET);
-    put_u32(r.block, SKI_LLDP_OFF_INDEX, index);
-    std::memcpy(r.block.data() + SKI_LLDP_OFF_INDEX_DATA, text.data(), text.size());
+    Request r = make(c, index);
+    put_record(r, c, text.data(), text.size());
     emit(r);
     return true;
 }
@@ -411,8 +415,14 @@ bool Parser::configure_port()
         return missing("a setting");
     while (!done()) {
         std::string s = w_[i_++];
-        std::vector<Request> rs;
-        if (s == "mode") {
+        const ski_lldp_cmd_t* c = row_of("configure port", s);
+        if (!c)
+            return bad("unknown setting of configure port");
+        // Records have one form each; numbers are the command's own.
+        const uint8_t kind = c->in_kind;
+        if (kind == SKI_LLDP_REC_MED_LOCATION)
+            return port_location(*c, ports);
+        if (c->code == SKI_LLDP_PORT_SET) {
             std::string m;
             if (!take(m, "the mode"))
                 return false;
@@ -423,13 +433,12 @@ bool Parser::configure_port()
             if (code == 0)
                 return bad("rx, tx, rxtx or disabled is expected");
             for (uint32_t p : ports) {
-                Request r = make(SKI_LLDP_PORT_SET);
-                put_u8(r.block, SKI_LLDP_OFF_MODE, code);
-                put_u32(r.block, SKI_LLDP_OFF_MODE_PORT, p);
+                Request r = make(*c, p);
+                put_value(r, *c, code);
                 emit(r);
             }
-        } else if (s == "tlvs" || s == "med-tlvs") {
-            const bool med = s == "med-tlvs";
+        } else if (kind == SKI_LLDP_REC_TLV_SEL || kind == SKI_LLDP_REC_MED_TLV_SEL) {
+            const bool med = kind == SKI_LLDP_REC_MED_TLV_SEL;
             std::string list;
             if (!take(list, "the TLV list"))
                 return false;
@@ -440,22 +449,20 @@ bool Parser::configure_port()
                                : "not a list of port-desc, sys-name, sys-desc, sys-capa, mac-phy, link-agg, "
                                  "max-frame-size, mgmt-addr, basic, dot3");
             for (uint32_t p : ports) {
-                Request r = make(med ? SKI_LLDP_PORT_MED_TLV_SEL_SET : SKI_LLDP_PORT_TLV_SEL_SET);
-                put_u32(r.block, SKI_LLDP_OFF_PORT, p);
-                std::memcpy(r.block.data() + SKI_LLDP_OFF_PORT_DATA, flags, n);
+                Request r = make(*c, p);
+                put_record(r, *c, flags, n);
                 emit(r);
             }
-        } else if (s == "pvid-tlv" || s == "med") {
+        } else if (c->code == SKI_LLDP_PORT_TLV_PVID_ENABLE_SET || c->code == SKI_LLDP_PORT_MED_ENABLE_SET) {
             uint32_t on = 0;
             if (!take_on_off(on, "on or off"))
                 return false;
             for (uint32_t p : ports) {
-                Request r = make(s == "med" ? SKI_LLDP_PORT_MED_ENABLE_SET : SKI_LLDP_PORT_TLV_PVID_ENABLE_SET);
-                put_u32(r.block, SKI_LLDP_OFF_PORT, p);
-                put_u32(r.block, SKI_LLDP_OFF_PORT_DATA, on);
+                Request r = make(*c, p);
+                put_value(r, *c, on);
                 emit(r);
             }
-        } else if (s == "vlan-names") {
+        } else if (kind == SKI_LLDP_REC_VLAN_MASK) {
             std::string list;
             if (!take(list, "the VLAN list"))
                 return false;
@@ -466,12 +473,11 @@ bool Parser::configure_port()
             for (uint32_t v : vlans)
                 mask[v / 32] |= 1u << (v % 32);
             for (uint32_t p : ports) {
-                Request r = make(SKI_LLDP_PORT_TLV_VLANMASK_SET);
-                put_u32(r.block, SKI_LLDP_OFF_PORT, p);
-                std::memcpy(r.block.data() + SKI_LLDP_OFF_PORT_DATA, mask, sizeof mask);
+                Request r = make(*c, p);
+                put_record(r, *c, mask, sizeof mask);
                 emit(r);
             }
-        } else if (s == "med-policies") {
+        } else if (c->code == SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET) {
             std::string list;
             if (!take(list, "the policy slots"))
                 return false;
@@ -482,13 +488,10 @@ bool Parser::configure_port()
             for (uint32_t k : slots)
                 bits |= 1u << k;
             for (uint32_t p : ports) {
-                Request r = make(SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET);
-                put_u32(r.block, SKI_LLDP_OFF_PORT, p);
-                put_u32(r.block, SKI_LLDP_OFF_PORT_DATA, bits);
+                Request r = make(*c, p);
+                put_value(r, *c, bits);
                 emit(r);
             }
-        } else if (s == "location") {
-            return port_location(ports);
         } else {
             return bad("unknown setting of configure port");
         }
@@ -514,7 +517,7 @@ bool parse_hex(std::string_view s, std::vector<uint8_t>& out)
     return true;
 }
 
-bool Parser::port_location(const std::vector<uint32_t>& ports)
+bool Parser::port_location(const ski_lldp_cmd_t& c, const std::vector<uint32_t>& ports)
 {
     lldp_med_location_t loc{};
     if (done())
@@ -601,9 +604,8 @@ bool Parser::port_location(const std::vector<uint32_t>& ports)
         }
     }
     for (uint32_t p : ports) {
-        Request r = make(SKI_LLDP_PORT_MED_LOCATION_SET);
-        put_u32(r.block, SKI_LLDP_OFF_PORT, p);
-        std::memcpy(r.block.data() + SKI_LLDP_OFF_PORT_DATA, &loc, sizeof loc);
+        Request r = make(c, p);
+        put_record(r, c, &loc, sizeof loc);
         emit(r);
     }
     return true;
@@ -615,17 +617,18 @@ bool Parser::clear()
     if (!take(what, "neighbors or statistics"))
         return false;
     topic(2);
-    if (what == "statistics") {
-        if (!done()) {
-            ++i_;
-            return bad("nothing may follow clear statistics");
-        }
-        emit(make(SKI_LLDP_STATISTICS_CLEAR));
-        return true;
-    }
-    if (what != "neighbors") {
+    const ski_lldp_cmd_t* c = row_of("clear", what);
+    if (!c) {
         topic(1);
         return bad("neighbors or statistics is expected");
+    }
+    if (c->target == SKI_LLDP_TARGET_AGENT) {
+        if (!done()) {
+            ++i_;
+            return bad("nothing may follow clear " + what);
+        }
+        emit(make(*c));
+        return true;
     }
     if (done())
         return missing("the ports");
@@ -641,9 +644,9 @@ bool Parser::clear()
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     for (uint32_t p : all) {
-        Request r = make(SKI_LLDP_PORT_REMOTE_ENTRY_CLEAR);
-        put_u32(r.block, SKI_LLDP_OFF_PORT, p);
-        put_u8(r.block, SKI_LLDP_OFF_REMOTE_IDX, 0);
+        // Neighbor index 0, the one a port holds.
+        Request r = make(*c, p);
+        put_value(r, *c, 0);
         emit(r);
     }
     return true;

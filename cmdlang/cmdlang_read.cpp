@@ -9,49 +9,46 @@ namespace l2g::cmdlang {
 
 using namespace detail;
 
-const std::array<ReadCommand, 22> kReadCommands = {{
-    {"enable", SKI_LLDP_ENABLE_GET, ReadTarget::kAgent},
-    {"port-mode", SKI_LLDP_PORT_GET, ReadTarget::kPort},
-    {"local", SKI_LLDP_PORT_LOCAL_ENTRY_INFO_GET, ReadTarget::kPort},
-    {"med-local", SKI_LLDP_PORT_MED_LOCAL_ENTRY_INFO_GET, ReadTarget::kPort},
-    {"neighbor", SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, ReadTarget::kPort},
-    {"med-neighbor", SKI_LLDP_PORT_MED_REMOTE_ENTRY_INFO_GET, ReadTarget::kPort},
-    {"overload", SKI_LLDP_PORT_TLV_OVERLOAD_GET, ReadTarget::kPort},
-    {"statistics", SKI_LLDP_STATISTIC_GET, ReadTarget::kAgent},
-    {"port-entry", SKI_LLDP_PORT_ENTRY_GET, ReadTarget::kPort},
-    {"disable-action", SKI_LLDP_DISABLE_ACTION_GET, ReadTarget::kAgent},
-    {"tlv-select", SKI_LLDP_PORT_TLV_SEL_GET, ReadTarget::kPort},
-    {"pvid-tlv", SKI_LLDP_PORT_TLV_PVID_ENABLE_GET, ReadTarget::kPort},
-    {"vlan-mask", SKI_LLDP_PORT_TLV_VLANMASK_GET, ReadTarget::kPort},
-    {"tx-delay", SKI_LLDP_TX_DELAY_GET, ReadTarget::kAgent},
-    {"fast-start-count", SKI_LLDP_MED_FAST_REPEAT_COUNT_GET, ReadTarget::kAgent},
-    {"med-policy", SKI_LLDP_MED_NETWORK_POLICY_GET, ReadTarget::kSlot},
-    {"auto-voice-policy", SKI_LLDP_MED_NETWORK_POLICY_AUTO_GET, ReadTarget::kAgent},
-    {"med-tlv-select", SKI_LLDP_PORT_MED_TLV_SEL_GET, ReadTarget::kPort},
-    {"med-enable", SKI_LLDP_PORT_MED_ENABLE_GET, ReadTarget::kPort},
-    {"med-policy-bind", SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_GET, ReadTarget::kPort},
-    {"med-location", SKI_LLDP_PORT_MED_LOCATION_GET, ReadTarget::kPort},
-    {"change-time", SKI_LLDP_REMOTE_TABLE_CHANGE_TIME_GET, ReadTarget::kAgent},
-}};
-
 namespace {
 
-// One row per read code, in the multiplexer's order.
+constexpr ReadTarget target_of(const ski_lldp_cmd_t& c)
+{
+    return c.target == SKI_LLDP_TARGET_AGENT ? ReadTarget::kAgent
+           : c.target == SKI_LLDP_TARGET_SLOT ? ReadTarget::kSlot
+                                              : ReadTarget::kPort;
+}
+
+// get names a row by its one word; the language reads no string indices.
+constexpr bool read_row_ok(const ski_lldp_cmd_t& c)
+{
+    for (const char* w = c.cli_word; *w; ++w)
+        if (*w == '|')
+            return false;
+    return ski_lldp_str_eq(c.cli_group, "get") && c.target != SKI_LLDP_TARGET_INDEX;
+}
+
+constexpr std::array<ReadCommand, kReadCommandNum> read_rows()
+{
+    std::array<ReadCommand, kReadCommandNum> v{};
+    size_t n = 0;
+    for (const ski_lldp_cmd_t& c : ski_lldp_cmd_table)
+        if (c.dir == SKI_LLDP_DIR_READ)
+            v[n++] = ReadCommand{c.cli_word, c.code, target_of(c), &c};
+    return v;
+}
+
 constexpr bool read_rows_ok()
 {
-    size_t reads = 0;
-    for (const auto& c : kSkiLldpCommands) {
-        if (c.dir != SKI_LLDP_DIR_READ)
-            continue;
-        if (reads >= 22 || c.code != SKI_LLDP_ENABLE_GET + reads)
+    for (const ski_lldp_cmd_t& c : ski_lldp_cmd_table)
+        if (c.dir == SKI_LLDP_DIR_READ && !read_row_ok(c))
             return false;
-        ++reads;
-    }
-    return reads == 22;
+    return true;
 }
-static_assert(read_rows_ok());
+static_assert(read_rows_ok(), "a read row is not in the get group or has alternative words");
 
 }  // namespace
+
+constinit const std::array<ReadCommand, kReadCommandNum> kReadCommands = read_rows();
 
 const ReadCommand* read_command(std::string_view name)
 {
@@ -59,8 +56,10 @@ const ReadCommand* read_command(std::string_view name)
         if (name == c.name)
             return &c;
     const std::string n(name);
-    if (const ski_lldp_cmd_info_t* row = ski_lldp_cmd_find_name(n.c_str()); row && row->dir == SKI_LLDP_DIR_READ)
-        return &kReadCommands[row->code - SKI_LLDP_ENABLE_GET];
+    const ski_lldp_cmd_t* row = ski_lldp_cmd_find_name(n.c_str());
+    for (const auto& c : kReadCommands)
+        if (c.row == row)
+            return &c;
     return nullptr;
 }
 
@@ -110,12 +109,10 @@ bool parse_get(const std::vector<std::string>& words, const PortResolver& ports,
     }
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
-    // Port mode reads the port at 4, after the mode octet; the others at 0. The neighbor views
-    // read a slot index at 4 too: a port owns slot 0 only.
-    const uint32_t off = slots ? SKI_LLDP_OFF_INDEX : c->code == SKI_LLDP_PORT_GET ? SKI_LLDP_OFF_MODE_PORT : SKI_LLDP_OFF_PORT;
+    // The neighbor views read a neighbor index too (octet 4): a port owns index 0 only.
     for (uint32_t v : all) {
         Request r = make(c->code);
-        put_u32(r.block, off, v);
+        put_u32(r.block, c->row->target_off, v);
         out.push_back(r);
     }
     return true;
