@@ -22,4 +22,28 @@
 #define SKI_LLDP_ERR_NO_BLOCK (-12)     /* no block could be allocated (-ENOMEM) */
 #define SKI_LLDP_ERR_COPY_IN (-14)      /* the caller's block could not be copied in (-EFAULT) */
 
+/* Every status by its name, as a result travels (int32_t). SYS_ERR_FAILED is -1, so it names
+ * SKI_LLDP_ERR_UNKNOWN_CMD too. A platform's own codes have no name here. */
+typedef struct lldp_status_name_t {
+    int32_t code;
+    const char* name;   /* "SYS_ERR_VLAN_NOT_MEMBER" */
+} lldp_status_name_t;
+
+#define LLDP_STATUS_NUM 11u
+#define LLDP_STATUS_ROW(status) {(int32_t)(status), #status}
+L2G_TABLE lldp_status_name_t lldp_status_names[LLDP_STATUS_NUM] = {
+    LLDP_STATUS_ROW(SYS_ERR_OK),
+    LLDP_STATUS_ROW(SYS_ERR_INPUT),
+    LLDP_STATUS_ROW(SYS_ERR_PORT_ID),
+    LLDP_STATUS_ROW(SYS_ERR_MED_POLICY_INVALID),
+    LLDP_STATUS_ROW(SYS_ERR_MED_POLICY_APP_DUPLICATE),
+    LLDP_STATUS_ROW(SYS_ERR_TLV_INVALID),
+    LLDP_STATUS_ROW(SYS_ERR_VLAN_NOT_MEMBER),
+    LLDP_STATUS_ROW(SYS_ERR_NULL_POINTER),
+    LLDP_STATUS_ROW(SYS_ERR_FAILED),
+    LLDP_STATUS_ROW(SKI_LLDP_ERR_NO_BLOCK),
+    LLDP_STATUS_ROW(SKI_LLDP_ERR_COPY_IN),
+};
+#undef LLDP_STATUS_ROW
+
 #endif /* L2G_API_LLDP_STATUS_H */

@@ -6,7 +6,6 @@
 #include "cli/ctl_internal.h"
 #include "cli/render_text.h"
 #include "cli/status.h"
-#include "proto/lldp/lldp_config.h"
 
 namespace l2g::ctl {
 

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "cli/transport.h"
-#include "ski/ski_lldp.h"
+#include "api/ski_lldp_cmd.h"
 
 namespace l2g::ctl {
 

@@ -6,11 +6,8 @@
 
 #include <string>
 
-#include "proto/lldp/lldp_db.h"
-#include "proto/lldp/lldp_overload.h"
-#include "proto/lldp/lldp_state.h"
-#include "proto/lldp/lldp_view.h"
-#include "proto/lldp/lldp_view_med.h"
+#include "api/lldp_display.h"
+#include "api/lldp_records.h"
 
 namespace l2g::ctl {
 

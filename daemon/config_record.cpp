@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ski/ski_lldp.h"
+#include "api/ski_lldp_cmd.h"
 
 namespace l2g {
 
@@ -17,30 +17,13 @@ uint32_t u32_at(const uint8_t* b, size_t off)
 
 std::optional<uint32_t> ConfigRecord::target_of(uint32_t code, const uint8_t* block, bool& recorded)
 {
-    recorded = true;
-    switch (code) {
-    case SKI_LLDP_STATISTICS_CLEAR:
-    case SKI_LLDP_PORT_REMOTE_ENTRY_CLEAR:
-        recorded = false;   // actions, not configuration
+    // The command table says which commands are configuration (clearing statistics or
+    // neighbors is not) and where each one's target lies.
+    const ski_lldp_cmd_t* c = ski_lldp_cmd_find(code);
+    recorded = c != nullptr && c->recorded != 0;
+    if (!recorded || c->target == SKI_LLDP_TARGET_AGENT)
         return std::nullopt;
-    case SKI_LLDP_ENABLE_SET:
-    case SKI_LLDP_HOLDTIME_SET:
-    case SKI_LLDP_TX_INTERVAL_SET:
-    case SKI_LLDP_REINIT_DELAY_SET:
-    case SKI_LLDP_DISABLE_ACTION_SET:
-    case SKI_LLDP_TX_DELAY_SET:
-    case SKI_LLDP_MED_FAST_REPEAT_COUNT_SET:
-    case SKI_LLDP_MED_NETWORK_POLICY_AUTO_SET:
-        return std::nullopt;
-    case SKI_LLDP_PORT_SET:
-        return u32_at(block, SKI_LLDP_OFF_MODE_PORT);
-    default:
-        if (code < SKI_LLDP_ENABLE_SET || code >= 0x5201) {
-            recorded = false;
-            return std::nullopt;
-        }
-        return u32_at(block, 0);   // port or index at 0
-    }
+    return u32_at(block, c->target_off);
 }
 
 bool ConfigRecord::note(uint32_t code, const uint8_t* block)

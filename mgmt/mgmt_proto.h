@@ -9,13 +9,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/ski_lldp_cmd.h"
+
 namespace l2g::mgmt {
 
 constexpr uint32_t kMagic = 0x4C32474Du;    // "L2GM"
 constexpr uint16_t kVersion = 1;
-constexpr uint32_t kBlockSize = 3844;       // the multiplexer's parameter block
-constexpr uint32_t kLldpFamily = 20;        // command family of the LLDP multiplexer
-constexpr uint32_t kFirstReadCode = 0x5201; // codes from here on copy the block back
+constexpr uint32_t kBlockSize = SKI_LLDP_PARAM_SIZE;   // the multiplexer's parameter block
+constexpr uint32_t kLldpFamily = SKI_LLDP_FAMILY;      // command family of the LLDP multiplexer
+// Codes the command table does not know are answered as reads from here on (the multiplexer
+// refuses them, and the reply carries the block back).
+constexpr uint32_t kFirstReadCode = SKI_LLDP_ENABLE_GET;
 
 constexpr const char* kDefaultSocketPath = "/run/l2g-lldpd.sock";
 
@@ -64,8 +68,8 @@ struct CommandRequest {
 static_assert(sizeof(CommandRequest) == 3852);
 static_assert(offsetof(CommandRequest, block) == 8);
 
-// Write commands (codes below kFirstReadCode) carry only the result: length 4. Read commands
-// carry the block as the multiplexer left it: length 3848.
+// Write commands (see is_read_code) carry only the result: length 4. Read commands carry the
+// block as the multiplexer left it: length 3848.
 struct CommandReply {
     int32_t result;
     uint8_t block[kBlockSize];
@@ -107,6 +111,14 @@ static_assert(offsetof(PoeRequest, port_name) == 28);
 constexpr uint32_t kMaxRequestPayload = sizeof(CommandRequest);
 constexpr uint32_t kMaxReplyPayload = sizeof(ConfigRecordHead) + kConfigRecordMax * sizeof(ConfigEntry);
 
-inline bool is_read_code(uint32_t code) { return code >= kFirstReadCode; }
+// Whether a command only reads: its row's direction, and for a code without a row whether it
+// lies at or above kFirstReadCode.
+constexpr bool is_read_code(uint32_t code)
+{
+    const ski_lldp_cmd_t* c = ski_lldp_cmd_find(code);
+    return c ? c->dir == SKI_LLDP_DIR_READ : code >= kFirstReadCode;
+}
+static_assert(!is_read_code(SKI_LLDP_NALVO_SET) && is_read_code(SKI_LLDP_ENABLE_GET) && is_read_code(0x5300) &&
+              !is_read_code(0x5200));
 
 }  // namespace l2g::mgmt
