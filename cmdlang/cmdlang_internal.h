@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "cmdlang/cmdlang.h"
@@ -23,6 +24,8 @@ inline constexpr const char* kInventoryKeys[] = {
 inline constexpr uint32_t kInventoryFirst = 5;
 inline constexpr const char* kProprietaryKeys[] = {"model", "firmware-revision", "device-mac", "url-prefix"};
 inline constexpr uint32_t kProprietaryFirst = 2;
+static_assert(std::size(kModeNames) == LLDP_PORT_MODE_DISABLE + 1, "a name for each port mode code");
+static_assert(std::size(kInventoryKeys) == LLDP_MED_INVENTORY_NUM, "a key for each inventory string");
 
 // Value ranges the language accepts. They are those of the record fields except where a value
 // would silence the agent without saying so: a hold multiplier or transmit interval of 0 makes

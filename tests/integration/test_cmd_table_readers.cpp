@@ -1,6 +1,6 @@
-// The command table agrees with the code that reads the same facts today: the command language
-// (its words make the row's code, with the target and the argument at the row's octets and no
-// octet elsewhere) and the daemon's configuration record (what it keeps, and by which target).
+// The readers of the command table do what its rows say: the command language (its words make
+// the row's code, with the target and the argument at the row's octets and no octet elsewhere)
+// and the daemon's configuration record (what it keeps, and by which target).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,8 +13,6 @@
 #include "daemon/config_record.h"
 
 namespace {
-
-using l2g::cmdlang::ReadTarget;
 
 l2g::cmdlang::PortTable ports28()
 {
@@ -105,20 +103,24 @@ TEST(CmdTableReaders, WriteWordsMakeTheRowsCodeWithItsOctets)
     }
 }
 
-TEST(CmdTableReaders, ReadWordsAreTheLanguagesGetNames)
+// get reaches every read row by its word and by its constant name, and puts the port or slot
+// at the row's target octets and nothing anywhere else; write names are not read commands.
+TEST(CmdTableReaders, GetMakesEveryReadRowWithItsTargetOnly)
 {
     const auto ports = ports28();
+    size_t reads = 0;
     for (const ski_lldp_cmd_t& c : ski_lldp_cmd_table) {
-        if (c.dir != SKI_LLDP_DIR_READ)
-            continue;
         SCOPED_TRACE(c.name);
+        const l2g::cmdlang::ReadCommand* by_name = l2g::cmdlang::read_command(c.name);
+        if (c.dir != SKI_LLDP_DIR_READ) {
+            EXPECT_EQ(by_name, nullptr);
+            continue;
+        }
+        ++reads;
         const l2g::cmdlang::ReadCommand* rc = l2g::cmdlang::read_command(c.cli_word);
         ASSERT_NE(rc, nullptr);
+        EXPECT_EQ(by_name, rc);
         EXPECT_EQ(rc->code, c.code);
-        const ReadTarget want = c.target == SKI_LLDP_TARGET_AGENT  ? ReadTarget::kAgent
-                                : c.target == SKI_LLDP_TARGET_SLOT ? ReadTarget::kSlot
-                                                                   : ReadTarget::kPort;
-        EXPECT_EQ(rc->target, want);
         std::vector<std::string> words = {"get", c.cli_word};
         if (c.target != SKI_LLDP_TARGET_AGENT)
             words.push_back(c.target == SKI_LLDP_TARGET_SLOT ? "3" : "ge6");
@@ -127,29 +129,58 @@ TEST(CmdTableReaders, ReadWordsAreTheLanguagesGetNames)
         ASSERT_TRUE(l2g::cmdlang::parse_get(words, ports, out, err)) << err.message;
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].code, c.code);
+        const uint8_t* b = out[0].block.data();
+        for (uint32_t i = 0; i < SKI_LLDP_PARAM_SIZE; ++i) {
+            const bool target = c.target != SKI_LLDP_TARGET_AGENT && i >= c.target_off && i < c.target_off + 4;
+            if (!target) {
+                ASSERT_EQ(b[i], 0) << "octet " << i << " outside the target";
+            }
+        }
         if (c.target != SKI_LLDP_TARGET_AGENT) {
-            EXPECT_EQ(u32_at(out[0].block.data(), c.target_off), c.target == SKI_LLDP_TARGET_SLOT ? 3u : 5u);
+            EXPECT_EQ(u32_at(b, c.target_off), c.target == SKI_LLDP_TARGET_SLOT ? 3u : 5u);
+            // The agent's commands take nothing more; the others want their ports or slots.
+            words.pop_back();
+            EXPECT_FALSE(l2g::cmdlang::parse_get(words, ports, out, err));
+        } else {
+            words.push_back("ge6");
+            EXPECT_FALSE(l2g::cmdlang::parse_get(words, ports, out, err));
         }
     }
+    EXPECT_EQ(l2g::cmdlang::kReadCommands.size(), reads);
 }
 
+// The configuration record keeps exactly the rows the table marks, one entry per code and
+// target: a second command for the same target takes the first one's place, another target
+// gets an entry of its own, and an agent-wide setting has one entry whatever its block holds.
 TEST(CmdTableReaders, TheConfigurationRecordKeepsWhatTheTableSaysByItsTarget)
 {
     for (const ski_lldp_cmd_t& c : ski_lldp_cmd_table) {
         SCOPED_TRACE(c.name);
-        uint8_t block[SKI_LLDP_PARAM_SIZE];
-        for (uint32_t i = 0; i < SKI_LLDP_PARAM_SIZE; ++i)
-            block[i] = uint8_t(i * 7 + 1);
-        bool recorded = false;
-        const std::optional<uint32_t> t = l2g::ConfigRecord::target_of(c.code, block, recorded);
-        EXPECT_EQ(recorded, c.recorded != 0);
-        if (!c.recorded)
+        auto block = [&](uint32_t target, uint8_t fill) {
+            std::vector<uint8_t> b(SKI_LLDP_PARAM_SIZE, fill);
+            if (c.target != SKI_LLDP_TARGET_AGENT)
+                std::memcpy(b.data() + c.target_off, &target, 4);
+            return b;
+        };
+        l2g::ConfigRecord r;
+        r.note(c.code, block(5, 0x11).data());
+        r.note(c.code, block(5, 0x22).data());
+        r.note(c.code, block(7, 0x33).data());
+        const auto s = r.snapshot();
+        if (!c.recorded) {
+            EXPECT_TRUE(s.empty());
             continue;
-        if (c.target == SKI_LLDP_TARGET_AGENT) {
-            EXPECT_FALSE(t.has_value());
-        } else {
-            EXPECT_EQ(t, std::optional<uint32_t>(u32_at(block, c.target_off)));
         }
+        if (c.target == SKI_LLDP_TARGET_AGENT) {
+            ASSERT_EQ(s.size(), 1u);
+            EXPECT_EQ(s[0].block[SKI_LLDP_PARAM_SIZE - 1], 0x33);
+            continue;
+        }
+        ASSERT_EQ(s.size(), 2u);
+        EXPECT_EQ(s[0].code, c.code);
+        EXPECT_EQ(u32_at(s[0].block.data(), c.target_off), 5u);
+        EXPECT_EQ(s[0].block[SKI_LLDP_PARAM_SIZE - 1], 0x22);
+        EXPECT_EQ(u32_at(s[1].block.data(), c.target_off), 7u);
     }
 }
 
