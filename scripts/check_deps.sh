@@ -32,16 +32,10 @@ declare -A forbidden_libs=(
   [mgmt]="l2g_lldp l2g_sim l2g_platform l2g_cmdlang l2g_ctl l2g_daemon_core"
   [cli]="l2g_lldp l2g_sim l2g_platform l2g_linux l2g_daemon_core"
 )
-# Arrows that are still there and go away with work under way elsewhere; each is reported,
-# and one that no longer occurs is named so that it can be dropped.
-pending=(
-  "platform/linux/linux_backend.cpp proto/lldp/lldp_event.h"
-)
 
 check() {
   local root=$1 fails=0 edges
   edges=$(mktemp)
-  local -A seen_pending=()
   while IFS= read -r -d '' file; do
     local rel=${file#"$root"/} folder
     folder=${rel%%/*}
@@ -63,11 +57,6 @@ check() {
       [[ $to == "$folder" ]] && continue
       [[ -v allowed[$to] || -d $root/$to ]] || continue   # a system header that holds a slash
       if [[ " ${allowed[$folder]} " != *" $to "* ]]; then
-        if [[ " ${pending[*]/%/|} " == *" $rel $inc|"* ]]; then
-          seen_pending["$rel $inc"]=1
-          echo "check_deps: pending: $rel includes $inc"
-          continue
-        fi
         echo "check_deps: $rel includes $inc: $folder/ may not depend on $to/"
         fails=1
       fi
@@ -75,10 +64,6 @@ check() {
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
   done < <(find "$root" -mindepth 1 \( -name 'build*' -o -name '.*' \) -prune -o \
                 \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' \) -print0)
-  local p
-  for p in "${pending[@]}"; do
-    [[ -n ${seen_pending[$p]:-} ]] || echo "check_deps: the pending arrow \"$p\" is gone: drop it from the list"
-  done
   if ! tsort "$edges" >/dev/null 2>"$edges.loop"; then
     echo "check_deps: the folders depend on each other in a loop:"
     cat "$edges.loop"
@@ -110,7 +95,7 @@ self_test() {
   mkdir -p "$t/api" "$t/cli" "$t/cmdlang" "$t/proto/lldp" "$t/platform/linux" "$t/cli/tests"
   echo '#include "api/a.h"' >"$t/cmdlang/c.cpp"
   echo '#include "proto/lldp/x.h"' >"$t/cli/tests/t.cpp"          # tests may
-  echo '#include "proto/lldp/lldp_event.h"' >"$t/platform/linux/linux_backend.cpp"   # pending
+  echo '#include "platform/platform.h"' >"$t/platform/linux/linux_backend.cpp"
   echo 'target_link_libraries(l2g_ctl PUBLIC l2g_cmdlang)' >"$t/cli/CMakeLists.txt"
   check "$t" >"$t/out" || { echo "self-test: a sound tree was refused:"; cat "$t/out"; return 1; }
   # Each fault alone must be found.
