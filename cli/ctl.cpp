@@ -6,6 +6,7 @@
 #include "cli/ctl_internal.h"
 #include "cli/render_text.h"
 #include "cli/status.h"
+#include "mgmt/mgmt_proto.h"
 
 namespace l2g::ctl {
 
@@ -82,8 +83,8 @@ int Ctl::usage(const cmdlang::ParseError& e)
 
 std::string Ctl::failure_sentence(const cmdlang::Request& r, int32_t result)
 {
-    const uint32_t port_off =
-        r.code == SKI_LLDP_PORT_SET || r.code == SKI_LLDP_PORT_GET ? SKI_LLDP_OFF_MODE_PORT : SKI_LLDP_OFF_PORT;
+    const ski_lldp_cmd_t* row = ski_lldp_cmd_find(r.code);
+    const uint32_t port_off = row && row->target == SKI_LLDP_TARGET_PORT ? row->target_off : SKI_LLDP_OFF_PORT;
     const std::string port = "port " + port_name(u32_at(r.block, port_off));
     switch (result) {
     case int32_t(SYS_ERR_PORT_ID):
@@ -188,7 +189,7 @@ int Ctl::raw(const std::vector<std::string>& words)
     Block b = q.block;
     const int32_t result = call(q.code, b);
     out_ << "result " << result << "\n";
-    if (q.code >= SKI_LLDP_ENABLE_GET)
+    if (mgmt::is_read_code(q.code))
         out_ << "block " << hex_text(b.data(), b.size()) << "\n";
     return kExitOk;
 }
