@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "cmdlang/civic.h"
 #include "cmdlang/cmdlang_internal.h"
@@ -99,20 +100,20 @@ std::string lead(const ski_lldp_cmd_t& c, const Block& b, const PortResolver& po
     return group + " " + first_word(c) + (target.empty() ? "" : " " + target);
 }
 
-std::string location_words(const lldp_med_location_t& loc)
+std::optional<std::string> location_words(const lldp_med_location_t& loc)
 {
     if (loc.coord_len == 0 && loc.civic_len == 0 && loc.elin_len == 0)
         return " none";
     std::string s;
     if (loc.coord_len != 0) {
         if (loc.coord_len != LLDP_MED_COORD_MAX)
-            return "";
+            return std::nullopt;
         s += " coordinate " + hex(loc.coord, loc.coord_len);
     }
     if (loc.civic_len != 0) {
         CivicAddress a;
         if (loc.civic_len > LLDP_MED_CIVIC_MAX || !civic_decode(loc.civic, loc.civic_len, a))
-            return "";
+            return std::nullopt;
         s += " civic what " + std::to_string(a.what) + " " + quote_word(a.country);
         for (const auto& e : a.elements) {
             const char* name = civic_type_name(e.type);
@@ -121,7 +122,7 @@ std::string location_words(const lldp_med_location_t& loc)
     }
     if (loc.elin_len != 0) {
         if (loc.elin_len > LLDP_MED_ELIN_MAX)
-            return "";
+            return std::nullopt;
         const std::string digits(reinterpret_cast<const char*>(loc.elin), loc.elin_len);
         const bool plain = digits.size() >= 10 &&
                            std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); });
@@ -130,9 +131,10 @@ std::string location_words(const lldp_med_location_t& loc)
     return s;
 }
 
-// What follows the command's words, with its leading blank; empty when the language has no
-// words for the argument. Records have one form each; numbers are the command's own.
-std::string argument_words(const ski_lldp_cmd_t& c, const Block& b)
+// What follows the command's words, with its leading blank (nothing for a command without an
+// argument); std::nullopt when the language has no words for the argument. Records have one form
+// each; numbers are the command's own.
+std::optional<std::string> argument_words(const ski_lldp_cmd_t& c, const Block& b)
 {
     const uint8_t* arg = b.data() + c.in_off;
     switch (c.in_kind) {
@@ -141,7 +143,7 @@ std::string argument_words(const ski_lldp_cmd_t& c, const Block& b)
         const bool med = c.in_kind == SKI_LLDP_REC_MED_TLV_SEL;
         const size_t n = med ? kMedTlvNames.size() : kTlvNames.size();
         if (!flags_plain(arg, n))
-            return "";
+            return std::nullopt;
         return " " + flag_list(arg, med ? kMedTlvNames.data() : kTlvNames.data(), n);
     }
     case SKI_LLDP_REC_VLAN_MASK: {
@@ -149,7 +151,7 @@ std::string argument_words(const ski_lldp_cmd_t& c, const Block& b)
         for (uint32_t v = 0; v < 4096; ++v)
             if (get_u32(b, c.in_off + 4 * (v / 32)) & (1u << (v % 32))) {
                 if (v == 0 || v > kVlanMax)
-                    return "";
+                    return std::nullopt;
                 vlans.push_back(v);
             }
         return " " + (vlans.empty() ? std::string("none") : format_number_list(vlans));
@@ -161,7 +163,7 @@ std::string argument_words(const ski_lldp_cmd_t& c, const Block& b)
             return " none";
         const char* a = app_name(p.app_type);
         if (!a)
-            return "";
+            return std::nullopt;
         return std::string(" application ") + a + " vlan " + std::to_string(p.vlan_id) + " priority " +
                std::to_string(p.priority) + " dscp " + std::to_string(p.dscp) + (p.tagged == 1 ? " tagged" : " untagged");
     }
@@ -173,7 +175,7 @@ std::string argument_words(const ski_lldp_cmd_t& c, const Block& b)
     case SKI_LLDP_REC_STRING: {
         const uint32_t index = target_of(b, c);
         const char* key = c.code == SKI_LLDP_NALVO_SET ? proprietary_key(index) : inventory_key(index);
-        return key ? std::string(" ") + key + " " + quote_word(text_at(b, c.in_off)) : "";
+        return key ? std::string(" ") + key + " " + quote_word(text_at(b, c.in_off)) : std::optional<std::string>();
     }
     default:
         break;
@@ -182,16 +184,16 @@ std::string argument_words(const ski_lldp_cmd_t& c, const Block& b)
     switch (c.code) {
     case SKI_LLDP_PORT_SET: {
         const char* m = mode_name(v);
-        return m ? std::string(" ") + m : "";
+        return m ? std::string(" ") + m : std::optional<std::string>();
     }
     case SKI_LLDP_DISABLE_ACTION_SET: {
         const char* a = disable_action_name(v);
-        return a ? std::string(" ") + a : "";
+        return a ? std::string(" ") + a : std::optional<std::string>();
     }
     case SKI_LLDP_PORT_TLV_PVID_ENABLE_SET:
     case SKI_LLDP_PORT_MED_ENABLE_SET:
     case SKI_LLDP_MED_NETWORK_POLICY_AUTO_SET:
-        return v <= 1 ? std::string(v ? " on" : " off") : "";
+        return v <= 1 ? std::optional<std::string>(v ? " on" : " off") : std::nullopt;
     case SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET: {
         std::vector<uint32_t> slots;
         for (uint32_t k = 0; k < 32; ++k)
@@ -200,7 +202,7 @@ std::string argument_words(const ski_lldp_cmd_t& c, const Block& b)
         return " " + (slots.empty() ? std::string("none") : format_number_list(slots));
     }
     case SKI_LLDP_PORT_REMOTE_ENTRY_CLEAR:
-        return v == 0 ? " " : "";
+        return v == 0 ? std::optional<std::string>("") : std::nullopt;
     case SKI_LLDP_HOLDTIME_SET:
     case SKI_LLDP_TX_INTERVAL_SET:
     case SKI_LLDP_REINIT_DELAY_SET:
@@ -208,7 +210,7 @@ std::string argument_words(const ski_lldp_cmd_t& c, const Block& b)
     case SKI_LLDP_MED_FAST_REPEAT_COUNT_SET:
         return " " + std::to_string(v);
     default:
-        return c.in_kind == SKI_LLDP_REC_NONE ? " " : "";
+        return c.in_kind == SKI_LLDP_REC_NONE ? std::optional<std::string>("") : std::nullopt;
     }
 }
 
@@ -225,11 +227,8 @@ std::string words_of(const Request& r, const PortResolver& ports)
         const uint32_t v = value_of(r.block, *c);
         return v <= 1 ? std::string("configure lldp ") + (v ? "on" : "off") : "";
     }
-    const std::string arg = argument_words(*c, r.block);
-    if (arg.empty())
-        return "";
-    const std::string head = lead(*c, r.block, ports);
-    return arg == " " ? head : head + arg;
+    const std::optional<std::string> arg = argument_words(*c, r.block);
+    return arg ? lead(*c, r.block, ports) + *arg : "";
 }
 
 // Whether two requests ask the same of the agent: the same octets from the start of the block

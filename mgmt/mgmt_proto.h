@@ -115,8 +115,10 @@ constexpr uint32_t kMaxReplyPayload = sizeof(ConfigRecordHead) + kConfigRecordMa
 // lies at or above kFirstReadCode.
 constexpr bool is_read_code(uint32_t code)
 {
-    const ski_lldp_cmd_t* c = ski_lldp_cmd_find(code);
-    return c ? c->dir == SKI_LLDP_DIR_READ : code >= kFirstReadCode;
+    for (const ski_lldp_cmd_t& c : ski_lldp_cmd_table)
+        if (c.code == code)
+            return c.dir == SKI_LLDP_DIR_READ;
+    return code >= kFirstReadCode;
 }
 static_assert(!is_read_code(SKI_LLDP_NALVO_SET) && is_read_code(SKI_LLDP_ENABLE_GET) && is_read_code(0x5300) &&
               !is_read_code(0x5200));
