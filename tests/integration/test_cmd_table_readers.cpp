@@ -11,6 +11,8 @@
 #include "api/ski_lldp_cmd.h"
 #include "cmdlang/cmdlang.h"
 #include "daemon/config_record.h"
+#include "mgmt/mgmt_check.h"
+#include "mgmt/mgmt_proto.h"
 
 namespace {
 
@@ -182,6 +184,23 @@ TEST(CmdTableReaders, TheConfigurationRecordKeepsWhatTheTableSaysByItsTarget)
         EXPECT_EQ(s[0].block[SKI_LLDP_PARAM_SIZE - 1], 0x22);
         EXPECT_EQ(u32_at(s[1].block.data(), c.target_off), 7u);
     }
+}
+
+// The socket answers a command as a read (the block back, read access enough) exactly when its
+// row is a read; a code without a row keeps the boundary at the first read code.
+TEST(CmdTableReaders, TheSocketTakesTheRowsDirection)
+{
+    using namespace l2g::mgmt;
+    for (const ski_lldp_cmd_t& c : ski_lldp_cmd_table) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_read_code(c.code), c.dir == SKI_LLDP_DIR_READ);
+        EXPECT_EQ(command_allowed(c.code, Access::kRead), c.dir == SKI_LLDP_DIR_READ);
+        EXPECT_TRUE(command_allowed(c.code, Access::kWrite));
+    }
+    for (uint32_t code : {0u, 0x5000u, 0x5016u, 0x5200u})
+        EXPECT_FALSE(is_read_code(code)) << code;
+    for (uint32_t code : {0x5217u, 0x5300u, 0xFFFFFFFFu})
+        EXPECT_TRUE(is_read_code(code)) << code;
 }
 
 }  // namespace
