@@ -225,7 +225,7 @@ std::string words_of(const Request& r, const PortResolver& ports)
     if (c->code == SKI_LLDP_ENABLE_SET) {
         // The word is the value: configure lldp on, configure lldp off.
         const uint32_t v = value_of(r.block, *c);
-        return v <= 1 ? std::string("configure lldp ") + (v ? "on" : "off") : "";
+        return v <= 1 ? std::string(c->cli_group) + (v ? " on" : " off") : "";
     }
     const std::optional<std::string> arg = argument_words(*c, r.block);
     return arg ? lead(*c, r.block, ports) + *arg : "";
