@@ -134,6 +134,25 @@ TEST(Exposition, EveryNameWithItsTypeHelpAndLabels)
     }
 }
 
+// The daemon's man page names every metric with its type and HELP text.
+TEST(Exposition, ManPageListsEveryNameWithItsHelp)
+{
+    std::ifstream in(std::string(L2G_SOURCE_DIR) + "/cli/man/l2g-lldpd.8");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string man = ss.str();
+    ASSERT_FALSE(man.empty());
+    for (const MetricDoc& d : metric_docs()) {
+        SCOPED_TRACE(d.name);
+        const std::string head = std::string(".BR ") + d.name + " \" (" + d.type;
+        const size_t at = man.find(head);
+        ASSERT_NE(at, std::string::npos);
+        const size_t eol = man.find('\n', at);
+        EXPECT_EQ(man.substr(eol + 1, std::strlen(d.help) + 1), std::string(d.help) + "\n");
+    }
+    EXPECT_NE(man.find("counter reset"), std::string::npos);
+}
+
 TEST(Exposition, NeighborSeriesOnlyWhileANeighborIsHeld)
 {
     ScrapeData d = sample_data();
