@@ -78,8 +78,8 @@ bool MetricsHttpServer::start(const std::string& listen, std::string& err)
         "num_threads", threads.c_str(),
         "max_request_size", max_request.c_str(),
         "request_timeout_ms", timeout.c_str(),
-        "enable_keep_alive", "yes",
-        "keep_alive_timeout_ms", timeout.c_str(),
+        // One request per connection: an idle client cannot keep a worker.
+        "enable_keep_alive", "no",
         nullptr,
     };
     mg_callbacks cb{};
