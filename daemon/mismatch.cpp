@@ -13,31 +13,9 @@ namespace l2g {
 using metrics::field_text;
 using metrics::valid_utf8;
 
-const char* mismatch_kind_label(MismatchKind k)
-{
-    switch (k) {
-    case MismatchKind::kNativeVlan: return "native_vlan";
-    case MismatchKind::kMaxFrameSize: return "max_frame_size";
-    case MismatchKind::kDuplex: return "duplex";
-    case MismatchKind::kVoiceVlan: return "voice_vlan";
-    case MismatchKind::kLinkAggregation: return "link_aggregation";
-    case MismatchKind::kVlanName: return "vlan_name";
-    }
-    return "";
-}
+const char* mismatch_kind_label(MismatchKind k) { return mgmt::mismatch_kind_label(static_cast<uint16_t>(k)); }
 
-const char* mismatch_kind_text(MismatchKind k)
-{
-    switch (k) {
-    case MismatchKind::kNativeVlan: return "native VLAN";
-    case MismatchKind::kMaxFrameSize: return "maximum frame size";
-    case MismatchKind::kDuplex: return "duplex";
-    case MismatchKind::kVoiceVlan: return "voice VLAN";
-    case MismatchKind::kLinkAggregation: return "link aggregation";
-    case MismatchKind::kVlanName: return "VLAN name";
-    }
-    return "";
-}
+const char* mismatch_kind_text(MismatchKind k) { return mgmt::mismatch_kind_text(static_cast<uint16_t>(k)); }
 
 Duplex mau_duplex(uint32_t mau_type)
 {

@@ -116,6 +116,21 @@ enum class MismatchKind : uint16_t {
 };
 constexpr uint16_t kMismatchKindMax = 6;
 
+// The kind's name as metrics and JSON use it ("native_vlan"), and as sentences use it ("native
+// VLAN"); "" for a number that is no kind.
+constexpr const char* mismatch_kind_label(uint16_t kind)
+{
+    constexpr const char* kLabels[] = {"", "native_vlan", "max_frame_size", "duplex", "voice_vlan",
+                                       "link_aggregation", "vlan_name"};
+    return kind <= kMismatchKindMax ? kLabels[kind] : "";
+}
+constexpr const char* mismatch_kind_text(uint16_t kind)
+{
+    constexpr const char* kTexts[] = {"", "native VLAN", "maximum frame size", "duplex", "voice VLAN",
+                                      "link aggregation", "VLAN name"};
+    return kind <= kMismatchKindMax ? kTexts[kind] : "";
+}
+
 struct MismatchesHead {
     uint32_t count;
 };
