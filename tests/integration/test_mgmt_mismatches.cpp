@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "daemon/mgmt_client.h"
+#include "mgmt/mgmt_client.h"
+#include "mgmt/mgmt_io.h"
 #include "daemon/mgmt_server.h"
 #include "ski/ski_lldp.h"
 
@@ -30,7 +31,7 @@ protected:
             return 0;
         };
         hooks.mismatches = [this] { return list_; };
-        AccessPolicy policy;
+        mgmt::AccessPolicy policy;
         policy.admin_gid = getgid();
         server_ = std::make_unique<MgmtServer>(path_, policy, hooks, record_);
         std::string err;
