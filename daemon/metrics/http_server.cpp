@@ -7,6 +7,8 @@
 
 namespace l2g::metrics {
 
+bool ipv6_available() { return mg_check_feature(8) != 0; }
+
 bool parse_listen_address(const std::string& arg, std::string& listen, std::string& err)
 {
     const size_t colon = arg.rfind(':');
@@ -24,6 +26,10 @@ bool parse_listen_address(const std::string& arg, std::string& listen, std::stri
     if (host.front() == '[' && host.back() == ']') {
         if (inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), buf) != 1) {
             err = "--metrics " + arg + ": bad IPv6 address";
+            return false;
+        }
+        if (!ipv6_available()) {
+            err = "--metrics " + arg + ": the HTTP library was built without IPv6; give an IPv4 address";
             return false;
         }
     } else if (inet_pton(AF_INET, host.c_str(), buf) != 1) {

@@ -10,6 +10,9 @@ struct mg_connection;
 
 namespace l2g::metrics {
 
+// Whether the HTTP library can listen on IPv6 (Debian 12's civetweb is built without it).
+bool ipv6_available();
+
 // "ADDR:PORT" as --metrics takes it: an IPv4 address or a bracketed IPv6 address, and a port.
 // Gives civetweb's listening_ports value ("127.0.0.1:9474", "[::1]:9474") or false with a message.
 bool parse_listen_address(const std::string& arg, std::string& listen, std::string& err);

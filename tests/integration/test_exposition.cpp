@@ -263,8 +263,14 @@ TEST(ListenAddress, TakesAddressAndPortOnly)
     std::string listen, err;
     EXPECT_TRUE(parse_listen_address("127.0.0.1:9474", listen, err));
     EXPECT_EQ(listen, "127.0.0.1:9474");
-    EXPECT_TRUE(parse_listen_address("[::1]:9474", listen, err));
-    EXPECT_EQ(listen, "[::1]:9474");
+    // An IPv6 address where the library has IPv6, else a message that says so.
+    if (ipv6_available()) {
+        EXPECT_TRUE(parse_listen_address("[::1]:9474", listen, err));
+        EXPECT_EQ(listen, "[::1]:9474");
+    } else {
+        EXPECT_FALSE(parse_listen_address("[::1]:9474", listen, err));
+        EXPECT_NE(err.find("without IPv6"), std::string::npos) << err;
+    }
     for (const char* bad : {"9474", ":9474", "127.0.0.1:", "127.0.0.1:65536", "localhost:9474", "127.0.0.1:94a",
                             "[::1:9474", "0.0.0.0,1.2.3.4:80"})
         EXPECT_FALSE(parse_listen_address(bad, listen, err)) << bad;
