@@ -253,24 +253,6 @@ std::vector<PoeRecord> LinuxBackend::poe_requests() const
     return out;
 }
 
-std::vector<std::pair<uint32_t, uint64_t>> LinuxBackend::rx_drops()
-{
-    std::lock_guard lk(mu_);
-    std::vector<std::pair<uint32_t, uint64_t>> out;
-    for (uint32_t i = 0; i < ports_.size(); ++i) {
-        Port& p = ports_[i];
-        if (p.fd < 0)
-            continue;
-        // The version 3 record starts with the older one; the kernel fills what its version has.
-        tpacket_stats_v3 st{};
-        socklen_t len = sizeof st;
-        if (getsockopt(p.fd, SOL_PACKET, PACKET_STATISTICS, &st, &len) == 0)
-            p.rx_drops += st.tp_drops;
-        out.emplace_back(i, p.rx_drops);
-    }
-    return out;
-}
-
 std::string LinuxBackend::describe() const
 {
     std::lock_guard lk(mu_);
