@@ -3,25 +3,30 @@
 # namespaces created (and removed, also on failure) here.
 #
 #   bench/metrics/scrape.sh [--build DIR] [--ports 64] [--scrapes 200] [--flood-count 200000]
+#                           [--rate FPS] [--scrape-gap S]
 #
-# Idle: S scrapes back to back, latency percentiles. Flood: port ge1 gets LLDPDUs at full rate
-# from the peer namespace (at most 200000 and 30 s), twice: once without scrapes and once with
-# scrapes back to back; for each, frames sent, counted by the agent, and dropped by the kernel
-# before the agent read them. Goals: under 10 ms idle, under 50 ms during the flood, and no more
-# frames lost with scrapes than without.
+# Idle: S scrapes back to back, latency percentiles. Flood: port ge1 gets LLDPDUs at full rate (or
+# --rate FPS) from the peer namespace (at most 200000 and 30 s), twice: once without scrapes and
+# once with scrapes back to back (or S seconds apart); for each, frames sent, counted by the agent,
+# and dropped by the kernel before the agent read them. Goals: under 10 ms idle, under 50 ms
+# during the flood, and no more frames lost with scrapes than without.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$ROOT/build
 PORTS=64
 SCRAPES=200
 FLOOD=200000
+RATE=0
+GAP=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) BUILD=$2; shift 2 ;;
         --ports) PORTS=$2; shift 2 ;;
         --scrapes) SCRAPES=$2; shift 2 ;;
         --flood-count) FLOOD=$2; shift 2 ;;
-        *) echo "usage: $0 [--build DIR] [--ports N] [--scrapes N] [--flood-count N]" >&2; exit 2 ;;
+        --rate) RATE=$2; shift 2 ;;
+        --scrape-gap) GAP=$2; shift 2 ;;
+        *) echo "usage: $0 [--build DIR] [--ports N] [--scrapes N] [--flood-count N] [--rate FPS] [--scrape-gap S]" >&2; exit 2 ;;
     esac
 done
 [ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces)" >&2; exit 1; }
@@ -90,12 +95,12 @@ flood_run() {   # with_scrapes
     before=$(counters)
     rm -f "$work/stop"
     if [ "$1" = 1 ]; then
-        in_sw python3 "$PY" scrape --addr "$ADDR" --stop-file "$work/stop" >"$work/flood-scrape.json" &
+        in_sw python3 "$PY" scrape --addr "$ADDR" --stop-file "$work/stop" --interval "$GAP" >"$work/flood-scrape.json" &
         spid=$!
     fi
     local t0 t1
     t0=$(date +%s.%N)
-    sent=$(ip netns exec "$ns_peer" timeout 60 python3 "$FLOODPY" send --interface p0 --count "$FLOOD" --rate 0 --max-seconds 30)
+    sent=$(ip netns exec "$ns_peer" timeout 60 python3 "$FLOODPY" send --interface p0 --count "$FLOOD" --rate "$RATE" --max-seconds 30)
     t1=$(date +%s.%N)
     sleep 1
     touch "$work/stop"
