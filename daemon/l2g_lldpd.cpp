@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "daemon/config_record.h"
+#include "daemon/metrics/daemon_metrics.h"
 #include "daemon/mgmt_server.h"
 #include "daemon/platform_file.h"
 #include "daemon/startup_config.h"
@@ -38,6 +39,7 @@ struct Options {
     std::string pcap;
     std::string admin_group;
     std::string read_group;
+    std::string metrics;   // ADDR:PORT, empty: no metrics
 };
 
 void usage(FILE* out)
@@ -45,7 +47,7 @@ void usage(FILE* out)
     std::fprintf(out,
                  "usage: l2g-lldpd [--platform FILE] [--config FILE] [--socket PATH] [--interface IF[:NAME]]...\n"
                  "                 [--foreground] [--debug] [--dump] [--pcap FILE]\n"
-                 "                 [--admin-group GROUP] [--read-group GROUP]\n"
+                 "                 [--admin-group GROUP] [--read-group GROUP] [--metrics ADDR:PORT]\n"
                  "\n"
                  "  --platform FILE     switch description (TOML)\n"
                  "  --config FILE       startup configuration: l2g-lldpctl command lines\n"
@@ -57,20 +59,22 @@ void usage(FILE* out)
                  "  --dump              dump received TLVs to the console\n"
                  "  --pcap FILE         write every LLDPDU sent and received to FILE\n"
                  "  --admin-group GROUP may read and write (default %s, where it exists)\n"
-                 "  --read-group GROUP  may read (default %s, where it exists)\n",
+                 "  --read-group GROUP  may read (default %s, where it exists)\n"
+                 "  --metrics ADDR:PORT serve Prometheus metrics at http://ADDR:PORT/metrics (default: off)\n",
                  l2g::mgmt::kDefaultSocketPath, kDefaultAdminGroup, kDefaultReadGroup);
 }
 
 bool parse_args(int argc, char** argv, Options& o)
 {
-    enum { kPlatform = 1, kConfig, kSocket, kInterface, kForeground, kDebug, kDump, kPcap, kAdmin, kRead, kHelp };
+    enum { kPlatform = 1, kConfig, kSocket, kInterface, kForeground, kDebug, kDump, kPcap, kAdmin, kRead, kMetrics, kHelp };
     static const option longopts[] = {
         {"platform", required_argument, nullptr, kPlatform}, {"config", required_argument, nullptr, kConfig},
         {"socket", required_argument, nullptr, kSocket},     {"interface", required_argument, nullptr, kInterface},
         {"foreground", no_argument, nullptr, kForeground},   {"debug", no_argument, nullptr, kDebug},
         {"dump", no_argument, nullptr, kDump},               {"pcap", required_argument, nullptr, kPcap},
         {"admin-group", required_argument, nullptr, kAdmin}, {"read-group", required_argument, nullptr, kRead},
-        {"help", no_argument, nullptr, kHelp},               {nullptr, 0, nullptr, 0},
+        {"metrics", required_argument, nullptr, kMetrics},   {"help", no_argument, nullptr, kHelp},
+        {nullptr, 0, nullptr, 0},
     };
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
@@ -98,6 +102,7 @@ bool parse_args(int argc, char** argv, Options& o)
         case kPcap: o.pcap = optarg; break;
         case kAdmin: o.admin_group = optarg; break;
         case kRead: o.read_group = optarg; break;
+        case kMetrics: o.metrics = optarg; break;
         case kHelp: usage(stdout); std::exit(0);
         default: usage(stderr); return false;
         }
@@ -148,6 +153,11 @@ int main(int argc, char** argv)
     l2g::LinuxPlatformConfig pcfg;
     if (!opt.platform_file.empty() && !l2g::load_platform_file(opt.platform_file, pcfg, err))
         return fail(err);
+    std::string metrics_listen;
+    if (!opt.metrics.empty() && !l2g::metrics::parse_listen_address(opt.metrics, metrics_listen, err)) {
+        std::fprintf(stderr, "l2g-lldpd: %s\n", err.c_str());
+        return 2;
+    }
     l2g::mgmt::AccessPolicy policy;
     if (!resolve_group(opt.admin_group, kDefaultAdminGroup, policy.admin_gid, err) ||
         !resolve_group(opt.read_group, kDefaultReadGroup, policy.read_gid, err))
@@ -245,10 +255,22 @@ int main(int argc, char** argv)
         }
         return out;
     };
+    l2g::metrics::DaemonMetrics watch(backend, nports);
+    hooks.mismatches = [&] { return watch.mismatches(); };
     l2g::MgmtServer server(opt.socket_path, policy, hooks, record);
     if (!server.start(err)) {
         unload();
         return fail(err);
+    }
+    watch.start([&] { return server.replies_by_status(); });
+    if (!metrics_listen.empty()) {
+        if (!watch.serve(metrics_listen, err)) {
+            watch.stop();
+            server.stop();
+            unload();
+            return fail(err);
+        }
+        syslog(LOG_INFO, "metrics at http://%s/metrics", metrics_listen.c_str());
     }
     syslog(LOG_INFO, "running: %u ports, management socket %s", nports - l2g::kTrunkSlots, opt.socket_path.c_str());
     if (opt.debug)
@@ -258,6 +280,7 @@ int main(int argc, char** argv)
     while (sigwait(&stop_signals, &sig) != 0) {
     }
     syslog(LOG_INFO, "stopping on signal %d", sig);
+    watch.stop();
     server.stop();
     // Switching the agent off sends the shutdown LLDPDUs that tell the neighbors to forget us.
     lldp_enable_set(0);

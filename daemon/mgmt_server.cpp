@@ -44,6 +44,24 @@ MgmtServer::MgmtServer(std::string path, AccessPolicy policy, Hooks hooks, Confi
 
 MgmtServer::~MgmtServer() { stop(); }
 
+bool MgmtServer::answer(int fd, Kind kind, Status status, const void* payload, uint32_t length)
+{
+    const auto i = static_cast<size_t>(status);
+    if (i < kStatusCount)
+        replies_[i].fetch_add(1, std::memory_order_relaxed);
+    return reply(fd, kind, status, payload, length);
+}
+
+std::vector<std::pair<std::string, uint64_t>> MgmtServer::replies_by_status() const
+{
+    static constexpr const char* kNames[kStatusCount] = {"ok", "refused", "malformed", "unknown_family",
+                                                         "unavailable"};
+    std::vector<std::pair<std::string, uint64_t>> out;
+    for (size_t i = 0; i < kStatusCount; ++i)
+        out.emplace_back(kNames[i], replies_[i].load(std::memory_order_relaxed));
+    return out;
+}
+
 bool MgmtServer::start(std::string& err)
 {
     sockaddr_un addr{};
@@ -237,7 +255,7 @@ void MgmtServer::serve(int fd)
         // Told why, then dropped: nothing this client sends is read.
         syslog(LOG_WARNING, "audit: refused uid=%u pid=%d: not root and not in the daemon's groups",
                static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid));
-        reply(fd, Kind::kCommand, Status::kRefused, nullptr, 0);
+        answer(fd, Kind::kCommand, Status::kRefused, nullptr, 0);
         return;
     }
     while (running_.load() && handle_one(fd, peer)) {
@@ -253,7 +271,7 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
     auto refuse_malformed = [&](const char* why, uint16_t kind) {
         syslog(LOG_WARNING, "audit: refused uid=%u pid=%d: malformed request (%s)", static_cast<unsigned>(peer.uid),
                static_cast<int>(peer.pid), why);
-        reply(fd, static_cast<Kind>(kind), Status::kMalformed, nullptr, 0);
+        answer(fd, static_cast<Kind>(kind), Status::kMalformed, nullptr, 0);
         return false;
     };
     if (r < 0)
@@ -277,7 +295,7 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
             syslog(LOG_WARNING, "audit: refused uid=%u pid=%d command %s (0x%04X): %s access only",
                    static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), command_name(req.code), req.code,
                    access_text(peer.access));
-            return reply(fd, Kind::kCommand, Status::kRefused, nullptr, 0);
+            return answer(fd, Kind::kCommand, Status::kRefused, nullptr, 0);
         }
         CommandReply rep{};
         std::memcpy(rep.block, req.block, kBlockSize);
@@ -286,7 +304,7 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
         if (!found) {
             syslog(LOG_WARNING, "audit: refused uid=%u pid=%d command family %u: no such family",
                    static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), req.family);
-            return reply(fd, Kind::kCommand, Status::kUnknownFamily, nullptr, 0);
+            return answer(fd, Kind::kCommand, Status::kUnknownFamily, nullptr, 0);
         }
         if (write) {
             syslog(LOG_NOTICE, "audit: uid=%u pid=%d command %s (0x%04X) result %d", static_cast<unsigned>(peer.uid),
@@ -295,9 +313,9 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
             if (rep.result == 0 && req.family == kLldpFamily && ski_lldp_cmd_find(req.code) != nullptr &&
                 !record_.note(req.code, req.block))
                 syslog(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
-            return reply(fd, Kind::kCommand, Status::kOk, &rep, kWriteReplyLength);
+            return answer(fd, Kind::kCommand, Status::kOk, &rep, kWriteReplyLength);
         }
-        return reply(fd, Kind::kCommand, Status::kOk, &rep, sizeof rep);
+        return answer(fd, Kind::kCommand, Status::kOk, &rep, sizeof rep);
     }
     case Kind::kConfigRecord: {
         auto entries = record_.snapshot();
@@ -310,7 +328,7 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
             std::memcpy(p + offsetof(ConfigEntry, block), e.block.data(), kBlockSize);
             p += sizeof(ConfigEntry);
         }
-        return reply(fd, Kind::kConfigRecord, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+        return answer(fd, Kind::kConfigRecord, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
     }
     case Kind::kPoeRequests: {
         auto list = hooks_.poe_requests ? hooks_.poe_requests() : std::vector<PoeRequest>{};
@@ -319,7 +337,18 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
         std::memcpy(out.data(), &head, sizeof head);
         if (!list.empty())
             std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(PoeRequest));
-        return reply(fd, Kind::kPoeRequests, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+        return answer(fd, Kind::kPoeRequests, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+    }
+    case Kind::kMismatches: {
+        auto list = hooks_.mismatches ? hooks_.mismatches() : std::vector<MismatchRecord>{};
+        if (list.size() > kMismatchesMax)
+            list.resize(kMismatchesMax);
+        std::vector<uint8_t> out(sizeof(MismatchesHead) + list.size() * sizeof(MismatchRecord));
+        MismatchesHead head{static_cast<uint32_t>(list.size())};
+        std::memcpy(out.data(), &head, sizeof head);
+        if (!list.empty())
+            std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(MismatchRecord));
+        return answer(fd, Kind::kMismatches, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
     }
     }
     return refuse_malformed("unknown request kind", h.kind);

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "daemon/config_record.h"
@@ -29,6 +31,7 @@ public:
         // is registered for the family.
         std::function<int32_t(uint32_t family, uint32_t code, uint8_t* block, bool& found)> command;
         std::function<std::vector<mgmt::PoeRequest>()> poe_requests;
+        std::function<std::vector<mgmt::MismatchRecord>()> mismatches;
     };
 
     MgmtServer(std::string path, mgmt::AccessPolicy policy, Hooks hooks, ConfigRecord& record);
@@ -40,6 +43,10 @@ public:
     bool start(std::string& err);
     // Stops accepting, ends every client connection and removes the socket file.
     void stop();
+
+    // The replies sent so far, by status ("ok", "refused", "malformed", "unknown_family",
+    // "unavailable"), every status listed.
+    std::vector<std::pair<std::string, uint64_t>> replies_by_status() const;
 
     static constexpr int kMaxClients = 32;
     static constexpr int kIdleTimeoutMs = 60000;   // a silent client is dropped after this
@@ -57,6 +64,7 @@ private:
     void serve(int fd);
     bool handle_one(int fd, const Peer& peer);
     int read_exact(int fd, void* buf, size_t len, int first_timeout_ms);
+    bool answer(int fd, mgmt::Kind kind, mgmt::Status status, const void* payload, uint32_t length);
 
     std::string path_;
     mgmt::AccessPolicy policy_;
@@ -66,6 +74,8 @@ private:
     int stop_fd_ = -1;
     std::atomic<bool> running_{false};
     std::atomic<int> clients_{0};
+    static constexpr size_t kStatusCount = 5;
+    std::atomic<uint64_t> replies_[kStatusCount] = {};
     std::thread accept_thread_;
     struct ClientThread {
         std::thread thread;

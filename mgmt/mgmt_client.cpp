@@ -192,4 +192,26 @@ bool Client::poe_requests(std::vector<PoeRequest>& out)
     return true;
 }
 
+bool Client::mismatches(std::vector<MismatchRecord>& out)
+{
+    std::vector<uint8_t> reply;
+    if (!transact(Kind::kMismatches, nullptr, 0, reply))
+        return false;
+    MismatchesHead head{};
+    if (reply.size() < sizeof head)
+        return fail("the daemon's mismatch list is cut short");
+    std::memcpy(&head, reply.data(), sizeof head);
+    if (head.count > kMismatchesMax || reply.size() != sizeof head + size_t{head.count} * sizeof(MismatchRecord))
+        return fail("the daemon's mismatch list has a wrong length");
+    out.resize(head.count);
+    if (head.count > 0)
+        std::memcpy(out.data(), reply.data() + sizeof head, head.count * sizeof(MismatchRecord));
+    for (auto& r : out) {
+        r.port_name[sizeof r.port_name - 1] = '\0';
+        r.local[sizeof r.local - 1] = '\0';
+        r.neighbor[sizeof r.neighbor - 1] = '\0';
+    }
+    return true;
+}
+
 }  // namespace l2g::mgmt

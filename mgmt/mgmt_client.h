@@ -41,6 +41,8 @@ public:
     bool command(uint32_t code, const Block& block, CommandResult& out, uint32_t family = kLldpFamily);
     bool config_record(std::vector<ConfigCommand>& out);
     bool poe_requests(std::vector<PoeRequest>& out);
+    // The mismatches the daemon currently finds, ordered by port, kind and VLAN ID.
+    bool mismatches(std::vector<MismatchRecord>& out);
 
     const std::string& error() const { return error_; }
     // The reply status of the last request that got a reply.

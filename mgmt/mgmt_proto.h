@@ -27,6 +27,7 @@ enum class Kind : uint16_t {
     kCommand = 1,       // one multiplexer command: CommandRequest -> CommandReply
     kConfigRecord = 2,  // the write commands applied so far: no payload -> ConfigRecord
     kPoeRequests = 3,   // power requests handed to the board: no payload -> PoeRequests
+    kMismatches = 4,    // what neighbors advertise that differs from the ports: no payload -> Mismatches
 };
 
 // Reply status: whether the request reached its target. The command's own result travels in the
@@ -107,9 +108,63 @@ struct PoeRequest {
 static_assert(sizeof(PoeRequest) == 60);
 static_assert(offsetof(PoeRequest, port_name) == 28);
 
+// The mismatches between the ports and their neighbors as the daemon last found them, ordered by
+// port, then kind, then VLAN ID. Payload: a MismatchesHead, then `count` MismatchRecord.
+enum class MismatchKind : uint16_t {
+    kNativeVlan = 1,       // the neighbor's port VLAN ID is not the port's PVID
+    kMaxFrameSize = 2,     // the maximum frame sizes differ
+    kDuplex = 3,           // the MAU types of both ends give different duplex modes
+    kVoiceVlan = 4,        // a voice endpoint's network policy VLAN is not the switch's voice VLAN
+    kLinkAggregation = 5,  // the neighbor's aggregation status disagrees with the port's trunk membership
+    kVlanName = 6,         // both ends name the same VLAN ID differently
+};
+constexpr uint16_t kMismatchKindMax = 6;
+
+// The kind's name as metrics and JSON use it ("native_vlan"), and as sentences use it ("native
+// VLAN"); "" for a number that is no kind.
+constexpr const char* mismatch_kind_label(uint16_t kind)
+{
+    constexpr const char* kLabels[] = {"", "native_vlan", "max_frame_size", "duplex", "voice_vlan",
+                                       "link_aggregation", "vlan_name"};
+    return kind <= kMismatchKindMax ? kLabels[kind] : "";
+}
+constexpr const char* mismatch_kind_text(uint16_t kind)
+{
+    constexpr const char* kTexts[] = {"", "native VLAN", "maximum frame size", "duplex", "voice VLAN",
+                                      "link aggregation", "VLAN name"};
+    return kind <= kMismatchKindMax ? kTexts[kind] : "";
+}
+
+struct MismatchesHead {
+    uint32_t count;
+};
+struct MismatchRecord {
+    uint32_t port;          // logical port
+    uint16_t kind;          // MismatchKind
+    uint16_t reserved;      // 0
+    uint64_t since;         // when it was first found: seconds since the epoch
+    uint32_t vlan_id;       // the VLAN the finding is about (VLAN names), else 0
+    uint32_t reserved2;     // 0
+    char port_name[32];     // user-facing name, NUL-terminated
+    char local[64];         // what the port has, NUL-terminated text ("1500", "full duplex")
+    char neighbor[64];      // what the neighbor advertises, NUL-terminated, valid UTF-8
+};
+static_assert(sizeof(MismatchesHead) == 4);
+static_assert(sizeof(MismatchRecord) == 184);
+static_assert(offsetof(MismatchRecord, kind) == 4);
+static_assert(offsetof(MismatchRecord, since) == 8);
+static_assert(offsetof(MismatchRecord, vlan_id) == 16);
+static_assert(offsetof(MismatchRecord, port_name) == 24);
+static_assert(offsetof(MismatchRecord, local) == 56);
+static_assert(offsetof(MismatchRecord, neighbor) == 120);
+// Every port with every kind, and the VLAN names of each port's neighbor (at most 128 in a view).
+constexpr uint32_t kMismatchesMax = 72 * (kMismatchKindMax + 128);
+
 // The largest payload either side accepts; anything longer is malformed.
 constexpr uint32_t kMaxRequestPayload = sizeof(CommandRequest);
 constexpr uint32_t kMaxReplyPayload = sizeof(ConfigRecordHead) + kConfigRecordMax * sizeof(ConfigEntry);
+
+static_assert(sizeof(MismatchesHead) + kMismatchesMax * sizeof(MismatchRecord) <= kMaxReplyPayload);
 
 // Whether a command only reads: its row's direction, and for a code without a row whether it
 // lies at or above kFirstReadCode.

@@ -55,10 +55,12 @@ struct RequestCase {
 constexpr uint16_t kCmd = uint16_t(Kind::kCommand);
 constexpr uint16_t kRec = uint16_t(Kind::kConfigRecord);
 constexpr uint16_t kPoe = uint16_t(Kind::kPoeRequests);
+constexpr uint16_t kMis = uint16_t(Kind::kMismatches);
 const RequestCase kRequests[] = {
     {"command", {kMagic, kVersion, kCmd, sizeof(CommandRequest)}, nullptr, nullptr},
     {"config_record", {kMagic, kVersion, kRec, 0}, nullptr, nullptr},
     {"poe_requests", {kMagic, kVersion, kPoe, 0}, nullptr, nullptr},
+    {"mismatches", {kMagic, kVersion, kMis, 0}, nullptr, nullptr},
     {"bad_magic", {kMagic ^ 1, kVersion, kCmd, sizeof(CommandRequest)}, "bad magic or version", nullptr},
     {"bad_version", {kMagic, kVersion + 1, kCmd, sizeof(CommandRequest)}, "bad magic or version", nullptr},
     {"oversized", {kMagic, kVersion, kCmd, kMaxRequestPayload + 1}, "oversized", nullptr},
@@ -67,8 +69,9 @@ const RequestCase kRequests[] = {
     {"empty_command", {kMagic, kVersion, kCmd, 0}, nullptr, "command of wrong length"},
     {"record_with_payload", {kMagic, kVersion, kRec, 4}, nullptr, "config record request with a payload"},
     {"poe_with_payload", {kMagic, kVersion, kPoe, 1}, nullptr, "power request list request with a payload"},
+    {"mismatches_with_payload", {kMagic, kVersion, kMis, 4}, nullptr, "mismatch list request with a payload"},
     {"kind_zero", {kMagic, kVersion, 0, 0}, nullptr, "unknown request kind"},
-    {"kind_after_last", {kMagic, kVersion, kPoe + 1, 0}, nullptr, "unknown request kind"},
+    {"kind_after_last", {kMagic, kVersion, kMis + 1, 0}, nullptr, "unknown request kind"},
 };
 class RequestChecks : public ::testing::TestWithParam<RequestCase> {};
 TEST_P(RequestChecks, Refuse)

@@ -69,6 +69,9 @@ public:
     int32_t call_command(uint32_t family, uint32_t code, void* block, uint32_t len, bool& found);
 
     std::vector<PoeRecord> poe_requests() const;
+    // Frames the kernel dropped on each port's packet socket (ring or buffer full) since the
+    // socket opened, by logical port; ports without a socket are left out.
+    std::vector<std::pair<uint32_t, uint64_t>> rx_drops();
     // A short description of the ports and switch data, for --dump and logs.
     std::string describe() const;
 
@@ -145,6 +148,7 @@ private:
         uint32_t ring_blocks = 0;
         uint32_t ring_block_size = 0;
         uint32_t ring_next = 0;   // the block to look at next
+        uint64_t rx_drops = 0;    // the kernel's drop counts, summed (reading them resets them)
     };
     struct Observer {
         uint32_t type;

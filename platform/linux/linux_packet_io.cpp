@@ -400,4 +400,22 @@ int32_t LinuxBackend::nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, u
     return result;
 }
 
+std::vector<std::pair<uint32_t, uint64_t>> LinuxBackend::rx_drops()
+{
+    std::lock_guard lk(mu_);
+    std::vector<std::pair<uint32_t, uint64_t>> out;
+    for (uint32_t i = 0; i < ports_.size(); ++i) {
+        Port& p = ports_[i];
+        if (p.fd < 0)
+            continue;
+        // The version 3 record starts with the older one; the kernel fills what its version has.
+        tpacket_stats_v3 st{};
+        socklen_t len = sizeof st;
+        if (sys_.getsockopt(p.fd, SOL_PACKET, PACKET_STATISTICS, &st, &len) == 0)
+            p.rx_drops += st.tp_drops;
+        out.emplace_back(i, p.rx_drops);
+    }
+    return out;
+}
+
 }  // namespace l2g

@@ -182,6 +182,23 @@ TEST_F(LinuxBackendTest, OpenBindsEveryPortWithAnInterfaceAndLearnsItsState)
     EXPECT_EQ(trunk, 0u) << "a trunk slot is its own trunk";
 }
 
+// The kernel resets its drop count on every read; the backend keeps the sum per port.
+TEST_F(LinuxBackendTest, ReceiveDropsAreSummedPerPortSocket)
+{
+    LinuxBackend& b = open();
+    std::map<uint32_t, int> fd_of;   // ifindex -> socket
+    for (const auto& x : sys_.bound())
+        fd_of[x.ifindex] = x.fd;
+    sys_.drops[fd_of[2]] = 5;
+    sys_.drops[fd_of[4]] = 1;
+    using Drops = std::vector<std::pair<uint32_t, uint64_t>>;
+    const uint32_t bond_slot = 2;   // the first trunk slot follows ge1 and ge2
+    EXPECT_EQ(b.rx_drops(), (Drops{{0, 5}, {1, 0}, {bond_slot, 1}}));
+    sys_.drops[fd_of[2]] = 3;
+    EXPECT_EQ(b.rx_drops(), (Drops{{0, 8}, {1, 0}, {bond_slot, 1}}));
+    EXPECT_EQ(b.rx_drops(), (Drops{{0, 8}, {1, 0}, {bond_slot, 1}}));
+}
+
 TEST_F(LinuxBackendTest, LinkUpAndDownAreLinkEventsOfThePort)
 {
     LinuxBackend& b = open();

@@ -70,12 +70,20 @@ public:
         }
         return 0;
     }
-    int getsockopt(int, int, int, void* value, socklen_t* len) override
+    int getsockopt(int fd, int level, int name, void* value, socklen_t* len) override
     {
         if (value && len)
             std::memset(value, 0, *len);
+        // The kernel's statistics: given once, then back to zero.
+        if (level == SOL_PACKET && name == PACKET_STATISTICS && value && len && *len >= sizeof(tpacket_stats)) {
+            std::lock_guard lk(mu_);
+            static_cast<tpacket_stats*>(value)->tp_drops = drops[fd];
+            drops[fd] = 0;
+        }
         return 0;
     }
+    // Frames the kernel dropped on a socket since its statistics were last read.
+    std::map<int, uint32_t> drops;
     int bind(int fd, const sockaddr* addr, socklen_t) override
     {
         auto* sll = reinterpret_cast<const sockaddr_ll*>(addr);

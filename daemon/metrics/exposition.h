@@ -1,0 +1,71 @@
+// The Prometheus text exposition of the agent and the daemon: what a scrape reads, and the
+// metric families made from it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <prometheus/metric_family.h>
+
+#include "mgmt/mgmt_proto.h"
+#include "proto/lldp/lldp_db.h"
+#include "proto/lldp/lldp_view.h"
+#include "ski/ski_lldp.h"
+
+namespace l2g::metrics {
+
+// One port as a scrape saw it.
+struct PortSample {
+    uint32_t index = 0;
+    std::string name;                     // user-facing
+    lldp_port_statistic_t counters{};
+    bool link_up = false;
+    uint32_t mode = 0;                    // 1 rx, 2 tx, 3 rxtx, 4 disabled
+    std::optional<display_entry_t> neighbor;
+    std::optional<uint64_t> ring_drops;   // frames the kernel dropped before the agent read them
+};
+
+struct ScrapeData {
+    bool have_agent = false;              // false: the agent could not be read; only daemon series
+    uint32_t enabled = 0;
+    uint32_t inserts = 0, deletes = 0, drops = 0, ageouts = 0;
+    uint32_t last_change_hundredths = 0;  // the agent's time stamp of the last table change
+    std::vector<PortSample> ports;
+    std::vector<std::pair<std::string, uint64_t>> requests_by_result;
+    std::vector<mgmt::MismatchRecord> mismatches;
+    std::string version;
+};
+
+// Runs one read command of the multiplexer on `block`; returns its result.
+using AgentCall = std::function<int32_t(uint32_t code, ski_lldp_param_t& block)>;
+
+struct PortRef {
+    uint32_t index = 0;
+    std::string name;
+    bool counted = true;   // per-port counters and state (false: a trunk slot, neighbor only)
+};
+
+// Reads the agent one command at a time: the table and its statistics, then each port (its
+// entry and its neighbor). Each command takes the agent's lock only for its own copy.
+void read_agent(const AgentCall& call, const std::vector<PortRef>& ports, ScrapeData& out);
+
+// The families, in a fixed order; every family is present (perhaps without samples) so that
+// its HELP and TYPE lines always appear.
+std::vector<prometheus::MetricFamily> build_families(const ScrapeData& d);
+
+// The text exposition (text/plain; version=0.0.4).
+std::string exposition_text(const ScrapeData& d);
+
+// The names with their HELP texts, in the order of build_families (for documentation checks).
+struct MetricDoc {
+    const char* name;
+    const char* type;   // "counter" or "gauge"
+    const char* help;
+};
+const std::vector<MetricDoc>& metric_docs();
+
+}  // namespace l2g::metrics
