@@ -8,12 +8,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "daemon/config_record.h"
 #include "daemon/mgmt_server.h"
 #include "daemon/platform_file.h"
+#include "daemon/snmp/snmp_agent.h"
 #include "daemon/startup_config.h"
 #include "module/l2g_module.h"
 #include "platform/linux/linux_backend.h"
@@ -38,6 +40,7 @@ struct Options {
     std::string pcap;
     std::string admin_group;
     std::string read_group;
+    std::string agentx;   // the AgentX master's socket; empty: no SNMP at all
 };
 
 void usage(FILE* out)
@@ -45,7 +48,7 @@ void usage(FILE* out)
     std::fprintf(out,
                  "usage: l2g-lldpd [--platform FILE] [--config FILE] [--socket PATH] [--interface IF[:NAME]]...\n"
                  "                 [--foreground] [--debug] [--dump] [--pcap FILE]\n"
-                 "                 [--admin-group GROUP] [--read-group GROUP]\n"
+                 "                 [--admin-group GROUP] [--read-group GROUP] [--agentx SOCKET]\n"
                  "\n"
                  "  --platform FILE     switch description (TOML)\n"
                  "  --config FILE       startup configuration: l2g-lldpctl command lines\n"
@@ -57,20 +60,22 @@ void usage(FILE* out)
                  "  --dump              dump received TLVs to the console\n"
                  "  --pcap FILE         write every LLDPDU sent and received to FILE\n"
                  "  --admin-group GROUP may read and write (default %s, where it exists)\n"
-                 "  --read-group GROUP  may read (default %s, where it exists)\n",
+                 "  --read-group GROUP  may read (default %s, where it exists)\n"
+                 "  --agentx SOCKET     serve the LLDP MIBs as an AgentX subagent of the master at SOCKET\n",
                  l2g::mgmt::kDefaultSocketPath, kDefaultAdminGroup, kDefaultReadGroup);
 }
 
 bool parse_args(int argc, char** argv, Options& o)
 {
-    enum { kPlatform = 1, kConfig, kSocket, kInterface, kForeground, kDebug, kDump, kPcap, kAdmin, kRead, kHelp };
+    enum { kPlatform = 1, kConfig, kSocket, kInterface, kForeground, kDebug, kDump, kPcap, kAdmin, kRead, kAgentx, kHelp };
     static const option longopts[] = {
         {"platform", required_argument, nullptr, kPlatform}, {"config", required_argument, nullptr, kConfig},
         {"socket", required_argument, nullptr, kSocket},     {"interface", required_argument, nullptr, kInterface},
         {"foreground", no_argument, nullptr, kForeground},   {"debug", no_argument, nullptr, kDebug},
         {"dump", no_argument, nullptr, kDump},               {"pcap", required_argument, nullptr, kPcap},
         {"admin-group", required_argument, nullptr, kAdmin}, {"read-group", required_argument, nullptr, kRead},
-        {"help", no_argument, nullptr, kHelp},               {nullptr, 0, nullptr, 0},
+        {"agentx", required_argument, nullptr, kAgentx},     {"help", no_argument, nullptr, kHelp},
+        {nullptr, 0, nullptr, 0},
     };
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
@@ -98,6 +103,13 @@ bool parse_args(int argc, char** argv, Options& o)
         case kPcap: o.pcap = optarg; break;
         case kAdmin: o.admin_group = optarg; break;
         case kRead: o.read_group = optarg; break;
+        case kAgentx:
+            o.agentx = optarg;
+            if (o.agentx.empty()) {
+                std::fprintf(stderr, "l2g-lldpd: --agentx needs the master's socket\n");
+                return false;
+            }
+            break;
         case kHelp: usage(stdout); std::exit(0);
         default: usage(stderr); return false;
         }
@@ -250,6 +262,39 @@ int main(int argc, char** argv)
         unload();
         return fail(err);
     }
+    // SNMP: the same multiplexer and the same audit trail as the socket's clients.
+    std::unique_ptr<l2g::snmp::Subagent> subagent;
+    if (!opt.agentx.empty()) {
+        auto mux = [&backend](uint32_t code, ski_lldp_param_t& b) {
+            bool found = false;
+            return backend.call_command(SKI_LLDP_FAMILY, code, b.octets, l2g::mgmt::kBlockSize, found);
+        };
+        l2g::snmp::Source src;
+        src.command = mux;
+        src.write = [&record, mux](uint32_t code, ski_lldp_param_t& b, const std::string& client) {
+            const ski_lldp_param_t sent = b;
+            int32_t r = mux(code, b);
+            l2g::audit_write(client, SKI_LLDP_FAMILY, code, sent.octets, r, record);
+            return r;
+        };
+        src.applied = [&] {
+            std::vector<std::pair<uint32_t, ski_lldp_param_t>> out;
+            for (const auto& e : record.snapshot()) {
+                ski_lldp_param_t b{};
+                std::memcpy(b.octets, e.block.data(), sizeof b.octets);
+                out.emplace_back(e.code, b);
+            }
+            return out;
+        };
+        src.port_number = [&](uint32_t port) { return backend.port_ifindex(port); };
+        src.audit = [](const std::string& line) { syslog(LOG_NOTICE, "%s", line.c_str()); };
+        subagent = std::make_unique<l2g::snmp::Subagent>(l2g::snmp::Subagent::Options{opt.agentx, 2}, std::move(src));
+        if (!subagent->start(err)) {
+            server.stop();
+            unload();
+            return fail(err);
+        }
+    }
     syslog(LOG_INFO, "running: %u ports, management socket %s", nports - l2g::kTrunkSlots, opt.socket_path.c_str());
     if (opt.debug)
         std::fputs(backend.describe().c_str(), stderr);
@@ -258,6 +303,8 @@ int main(int argc, char** argv)
     while (sigwait(&stop_signals, &sig) != 0) {
     }
     syslog(LOG_INFO, "stopping on signal %d", sig);
+    if (subagent)
+        subagent->stop();
     server.stop();
     // Switching the agent off sends the shutdown LLDPDUs that tell the neighbors to forget us.
     lldp_enable_set(0);

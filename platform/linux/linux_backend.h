@@ -69,6 +69,8 @@ public:
     int32_t call_command(uint32_t family, uint32_t code, void* block, uint32_t len, bool& found);
 
     std::vector<PoeRecord> poe_requests() const;
+    // The interface index of a logical port (a trunk slot's bond); 0 for a port without one.
+    uint32_t port_ifindex(uint32_t port) const;
     // A short description of the ports and switch data, for --dump and logs.
     std::string describe() const;
 
