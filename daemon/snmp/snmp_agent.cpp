@@ -217,6 +217,8 @@ void Subagent::run()
     snmp_register_callback(SNMP_CALLBACK_LIBRARY, SNMP_CALLBACK_LOGGING, log_to_syslog, nullptr);
 
     init_agent(kAppName);
+    // Set again: starting the agent library puts its own default (15 s) in place.
+    netsnmp_ds_set_int(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_AGENTX_PING_INTERVAL, opts_.ping_interval_s);
     auto root = from_oid(kLldpMib);
     netsnmp_handler_registration* reg =
         netsnmp_create_handler_registration("lldpMIB", handle, root.data(), root.size(), HANDLER_CAN_RWRITE);
