@@ -36,8 +36,9 @@ stop_pid() {
     local pid=$1
     kill -0 "$pid" 2>/dev/null || return 0
     kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-    echo "$(cat /proc/"$pid"/comm 2>/dev/null) ($pid) did not stop within 5 s: killed" >&2
+    # l2g-lldpd takes about 6 s to stop with 64 ports (with or without SNMP).
+    for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+    echo "$(cat /proc/"$pid"/comm 2>/dev/null) ($pid) did not stop within 20 s: killed" >&2
     kill -KILL "$pid" 2>/dev/null || true
 }
 cleanup() {
@@ -119,12 +120,18 @@ tx_count() {
 }
 calc() { awk "BEGIN { print $* }"; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-declare -A walk bulk lines rxrate
+declare -A walk bulk lines rxrate rx0 tx0
+# The runs alternate between the two agents, so that both meet the same load of the machine.
 for s in ours lldpd; do
     ip netns exec "$tag-$s" snmpwalk -v2c -c public -On 127.0.0.1:1161 .1.0.8802.1.1.2 >/dev/null   # warm-up
-    rx0=$(rx_count $s); tx0=$(tx_count $s); t0=$(date +%s.%N)
-    : >"$work/$s.walk" >"$work/$s.bulk"
-    for _ in $(seq 1 "$RUNS"); do
+    : >"$work/$s.walk"
+    : >"$work/$s.bulk"
+    rx0[$s]=$(rx_count $s)
+    tx0[$s]=$(tx_count $s)
+done
+t0=$(date +%s.%N)
+for _ in $(seq 1 "$RUNS"); do
+    for s in ours lldpd; do
         a=$(date +%s.%N)
         ip netns exec "$tag-$s" snmpwalk -v2c -c public -On 127.0.0.1:1161 .1.0.8802.1.1.2 >"$work/$s.out"
         b=$(date +%s.%N)
@@ -133,11 +140,13 @@ for s in ours lldpd; do
         calc "$b - $a" >>"$work/$s.walk"
         calc "$c - $b" >>"$work/$s.bulk"
     done
-    t1=$(date +%s.%N); rx1=$(rx_count $s); tx1=$(tx_count $s)
+done
+t1=$(date +%s.%N)
+for s in ours lldpd; do
     walk[$s]=$(median <"$work/$s.walk")
     bulk[$s]=$(median <"$work/$s.bulk")
     lines[$s]=$(wc -l <"$work/$s.out")
-    rxrate[$s]="$((rx1 - rx0)) counted / $((tx1 - tx0)) sent in $(printf '%.1f' "$(calc "$t1 - $t0")") s"
+    rxrate[$s]="$(($(rx_count $s) - rx0[$s])) counted / $(($(tx_count $s) - tx0[$s])) sent in $(printf '%.1f' "$(calc "$t1 - $t0")") s"
 done
 printf '%-8s %8s %12s %14s   %s\n' agent values "snmpwalk s" "snmpbulkwalk s" "frames during the walks"
 for s in ours lldpd; do
