@@ -155,6 +155,8 @@ int main(int argc, char** argv)
     Options opt;
     if (!parse_args(argc, argv, opt))
         return 2;
+    if (!opt.agentx.empty())
+        l2g::snmp::Subagent::prepare_process();
 
     std::string err;
     l2g::LinuxPlatformConfig pcfg;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -137,16 +138,32 @@ int handle(netsnmp_mib_handler*, netsnmp_handler_registration*, netsnmp_agent_re
     return SNMP_ERR_NOERROR;
 }
 
+// The library's log lines into the system log. A line repeating the one before (a master that
+// is not there, looked for every ping interval) is logged again only once an hour, with its count.
 int log_to_syslog(int, int, void* msg, void*)
 {
+    static std::string last;
+    static uint64_t last_ms = 0, repeats = 0;
     const auto* m = static_cast<const snmp_log_message*>(msg);
     if (m == nullptr || m->msg == nullptr)
         return 0;
     std::string s(m->msg);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
         s.pop_back();
-    if (!s.empty())
+    if (s.empty())
+        return 0;
+    const uint64_t now = now_ms();
+    if (s == last && now - last_ms < 3600 * 1000) {
+        ++repeats;
+        return 0;
+    }
+    if (s == last && repeats > 0)
+        syslog(m->priority, "snmp: %s (%llu times since)", s.c_str(), static_cast<unsigned long long>(repeats));
+    else
         syslog(m->priority, "snmp: %s", s.c_str());
+    last = s;
+    repeats = 0;
+    last_ms = now;
     return 0;
 }
 
@@ -168,6 +185,8 @@ void send(const Notification& n)
 }
 
 }  // namespace
+
+void Subagent::prepare_process() { setenv("MIBS", "", 1); }
 
 Subagent::Subagent(Options opts, Source source) : opts_(std::move(opts)), mib_(std::move(source)) {}
 

@@ -23,6 +23,10 @@ public:
         int ping_interval_s = 5;   // how often the master is checked for, and looked for again
     };
 
+    // Call while the process has one thread: the library is told to load no MIB files (it needs
+    // none, and Debian's few would fill the log with complaints).
+    static void prepare_process();
+
     Subagent(Options opts, Source source);
     ~Subagent();
     Subagent(const Subagent&) = delete;
