@@ -84,6 +84,7 @@ wait_for() {   # tenths of a second, command...
 spawn() {   # namespace, pid file, log, command...
     local ns=$1 pidfile=$2 log=$3
     shift 3
+    rm -f "$pidfile"   # a restart must not read the pid of the run before
     ip netns exec "$ns" sh -c 'echo $$ >"$0"; exec "$@"' "$pidfile" "$@" >"$log" 2>&1 &
     wait_for 50 test -s "$pidfile" || fail "$* did not start"
     pids+=("$(cat "$pidfile")")
