@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "daemon/metrics/daemon_metrics.h"
 #include "daemon/mgmt_server.h"
 #include "daemon/platform_file.h"
+#include "daemon/snmp/snmp_agent.h"
 #include "daemon/startup_config.h"
 #include "module/l2g_module.h"
 #include "platform/linux/linux_backend.h"
@@ -40,6 +42,7 @@ struct Options {
     std::string admin_group;
     std::string read_group;
     std::string metrics;   // ADDR:PORT, empty: no metrics
+    std::string agentx;   // the AgentX master's socket; empty: no SNMP at all
 };
 
 void usage(FILE* out)
@@ -48,6 +51,7 @@ void usage(FILE* out)
                  "usage: l2g-lldpd [--platform FILE] [--config FILE] [--socket PATH] [--interface IF[:NAME]]...\n"
                  "                 [--foreground] [--debug] [--dump] [--pcap FILE]\n"
                  "                 [--admin-group GROUP] [--read-group GROUP] [--metrics ADDR:PORT]\n"
+                 "                 [--agentx SOCKET]\n"
                  "\n"
                  "  --platform FILE     switch description (TOML)\n"
                  "  --config FILE       startup configuration: l2g-lldpctl command lines\n"
@@ -60,20 +64,22 @@ void usage(FILE* out)
                  "  --pcap FILE         write every LLDPDU sent and received to FILE\n"
                  "  --admin-group GROUP may read and write (default %s, where it exists)\n"
                  "  --read-group GROUP  may read (default %s, where it exists)\n"
-                 "  --metrics ADDR:PORT serve Prometheus metrics at http://ADDR:PORT/metrics (default: off)\n",
+                 "  --metrics ADDR:PORT serve Prometheus metrics at http://ADDR:PORT/metrics (default: off)\n"
+                 "  --agentx SOCKET     serve the LLDP MIBs as an AgentX subagent of the master at SOCKET\n",
                  l2g::mgmt::kDefaultSocketPath, kDefaultAdminGroup, kDefaultReadGroup);
 }
 
 bool parse_args(int argc, char** argv, Options& o)
 {
-    enum { kPlatform = 1, kConfig, kSocket, kInterface, kForeground, kDebug, kDump, kPcap, kAdmin, kRead, kMetrics, kHelp };
+    enum { kPlatform = 1, kConfig, kSocket, kInterface, kForeground, kDebug, kDump, kPcap, kAdmin, kRead, kMetrics, kAgentx, kHelp };
     static const option longopts[] = {
         {"platform", required_argument, nullptr, kPlatform}, {"config", required_argument, nullptr, kConfig},
         {"socket", required_argument, nullptr, kSocket},     {"interface", required_argument, nullptr, kInterface},
         {"foreground", no_argument, nullptr, kForeground},   {"debug", no_argument, nullptr, kDebug},
         {"dump", no_argument, nullptr, kDump},               {"pcap", required_argument, nullptr, kPcap},
         {"admin-group", required_argument, nullptr, kAdmin}, {"read-group", required_argument, nullptr, kRead},
-        {"metrics", required_argument, nullptr, kMetrics},   {"help", no_argument, nullptr, kHelp},
+        {"metrics", required_argument, nullptr, kMetrics},   {"agentx", required_argument, nullptr, kAgentx},
+        {"help", no_argument, nullptr, kHelp},
         {nullptr, 0, nullptr, 0},
     };
     int c;
@@ -103,6 +109,13 @@ bool parse_args(int argc, char** argv, Options& o)
         case kAdmin: o.admin_group = optarg; break;
         case kRead: o.read_group = optarg; break;
         case kMetrics: o.metrics = optarg; break;
+        case kAgentx:
+            o.agentx = optarg;
+            if (o.agentx.empty()) {
+                std::fprintf(stderr, "l2g-lldpd: --agentx needs the master's socket\n");
+                return false;
+            }
+            break;
         case kHelp: usage(stdout); std::exit(0);
         default: usage(stderr); return false;
         }
@@ -148,6 +161,8 @@ int main(int argc, char** argv)
     Options opt;
     if (!parse_args(argc, argv, opt))
         return 2;
+    if (!opt.agentx.empty())
+        l2g::snmp::Subagent::prepare_process();
 
     std::string err;
     l2g::LinuxPlatformConfig pcfg;
@@ -272,6 +287,40 @@ int main(int argc, char** argv)
         }
         syslog(LOG_INFO, "metrics at http://%s/metrics", metrics_listen.c_str());
     }
+    // SNMP: the same multiplexer and the same audit trail as the socket's clients.
+    std::unique_ptr<l2g::snmp::Subagent> subagent;
+    if (!opt.agentx.empty()) {
+        auto mux = [&backend](uint32_t code, ski_lldp_param_t& b) {
+            bool found = false;
+            return backend.call_command(SKI_LLDP_FAMILY, code, b.octets, l2g::mgmt::kBlockSize, found);
+        };
+        l2g::snmp::Source src;
+        src.command = mux;
+        src.write = [&record, mux](uint32_t code, ski_lldp_param_t& b, const std::string& client) {
+            const ski_lldp_param_t sent = b;
+            int32_t r = mux(code, b);
+            l2g::audit_write(client, SKI_LLDP_FAMILY, code, sent.octets, r, record);
+            return r;
+        };
+        src.applied = [&] {
+            std::vector<std::pair<uint32_t, ski_lldp_param_t>> out;
+            for (const auto& e : record.snapshot()) {
+                ski_lldp_param_t b{};
+                std::memcpy(b.octets, e.block.data(), sizeof b.octets);
+                out.emplace_back(e.code, b);
+            }
+            return out;
+        };
+        src.port_number = [&](uint32_t port) { return backend.port_ifindex(port); };
+        src.audit = [](const std::string& line) { syslog(LOG_NOTICE, "%s", line.c_str()); };
+        subagent = std::make_unique<l2g::snmp::Subagent>(l2g::snmp::Subagent::Options{opt.agentx, 2}, std::move(src));
+        if (!subagent->start(err)) {
+            watch.stop();
+            server.stop();
+            unload();
+            return fail(err);
+        }
+    }
     syslog(LOG_INFO, "running: %u ports, management socket %s", nports - l2g::kTrunkSlots, opt.socket_path.c_str());
     if (opt.debug)
         std::fputs(backend.describe().c_str(), stderr);
@@ -280,6 +329,8 @@ int main(int argc, char** argv)
     while (sigwait(&stop_signals, &sig) != 0) {
     }
     syslog(LOG_INFO, "stopping on signal %d", sig);
+    if (subagent)
+        subagent->stop();
     watch.stop();
     server.stop();
     // Switching the agent off sends the shutdown LLDPDUs that tell the neighbors to forget us.

@@ -27,6 +27,15 @@ const char* command_name(uint32_t code)
     return c ? c->name : "unknown";
 }
 
+void audit_write(const std::string& client, uint32_t family, uint32_t code, const uint8_t* sent, int32_t result,
+                 ConfigRecord& record)
+{
+    syslog(LOG_NOTICE, "audit: %s command %s (0x%04X) result %d", client.c_str(), command_name(code), code, result);
+    // The record keeps what the agent took; the block as sent, not as the agent left it.
+    if (result == 0 && family == kLldpFamily && ski_lldp_cmd_find(code) != nullptr && !record.note(code, sent))
+        syslog(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
+}
+
 namespace {
 
 bool reply(int fd, Kind kind, Status status, const void* payload, uint32_t length)
@@ -307,12 +316,8 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
             return answer(fd, Kind::kCommand, Status::kUnknownFamily, nullptr, 0);
         }
         if (write) {
-            syslog(LOG_NOTICE, "audit: uid=%u pid=%d command %s (0x%04X) result %d", static_cast<unsigned>(peer.uid),
-                   static_cast<int>(peer.pid), command_name(req.code), req.code, rep.result);
-            // The record keeps what the agent took; the block as sent, not as the agent left it.
-            if (rep.result == 0 && req.family == kLldpFamily && ski_lldp_cmd_find(req.code) != nullptr &&
-                !record_.note(req.code, req.block))
-                syslog(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
+            audit_write("uid=" + std::to_string(peer.uid) + " pid=" + std::to_string(peer.pid), req.family, req.code,
+                        req.block, rep.result, record_);
             return answer(fd, Kind::kCommand, Status::kOk, &rep, kWriteReplyLength);
         }
         return answer(fd, Kind::kCommand, Status::kOk, &rep, sizeof rep);

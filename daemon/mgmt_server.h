@@ -24,6 +24,12 @@ namespace l2g {
 // The name of a command code for logs ("SKI_LLDP_PORT_SET"), or "unknown".
 const char* command_name(uint32_t code);
 
+// The audit trail of a write command that ran: one line naming the client ("uid=0 pid=12", or
+// another channel's name for its client), the command and its result; a command the agent took
+// also goes into the record, with the block as the client sent it.
+void audit_write(const std::string& client, uint32_t family, uint32_t code, const uint8_t* sent, int32_t result,
+                 ConfigRecord& record);
+
 class MgmtServer {
 public:
     struct Hooks {

@@ -244,6 +244,12 @@ int32_t LinuxBackend::ski_register(uint32_t family, ski_handler_t handler)
     return 0;
 }
 
+uint32_t LinuxBackend::port_ifindex(uint32_t port) const
+{
+    std::lock_guard lk(mu_);
+    return port < ports_.size() ? ports_[port].ifindex : 0;
+}
+
 std::vector<PoeRecord> LinuxBackend::poe_requests() const
 {
     std::lock_guard lk(mu_);

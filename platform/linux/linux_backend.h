@@ -72,6 +72,8 @@ public:
     // Frames the kernel dropped on each port's packet socket (ring or buffer full) since the
     // socket opened, by logical port; ports without a socket are left out.
     std::vector<std::pair<uint32_t, uint64_t>> rx_drops();
+    // The interface index of a logical port (a trunk slot's bond); 0 for a port without one.
+    uint32_t port_ifindex(uint32_t port) const;
     // A short description of the ports and switch data, for --dump and logs.
     std::string describe() const;
 

@@ -1,0 +1,338 @@
+// The LLDP MIBs on the simulated switch: the values against the agent's views, the OID order a
+// walk sees, SETs that reach the agent and SETs that must change nothing, and notifications.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "daemon/snmp/lldp_mib.h"
+#include "proto/lldp/lldp_config.h"
+#include "proto/lldp/lldp_db.h"
+#include "proto/lldp/lldp_state.h"
+#include "ski/ski_lldp.h"
+#include "support/frame_builder.h"
+#include "support/sim_fixture.h"
+
+using namespace l2g::snmp;
+
+namespace {
+
+const std::string kBase = "1.0.8802.1.1.2.1.";
+Oid O(const std::string& s) { return oid_parse(s); }
+Oid operator+(Oid a, const Oid& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+std::string bytes(std::initializer_list<uint8_t> b) { return std::string(b.begin(), b.end()); }
+
+constexpr uint32_t kPort = 3;         // logical port of the neighbor
+constexpr uint32_t kNumber = kPort + 1;   // its LldpPortNumber on the simulated switch
+
+class MibTest : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        sim_.set_sys_name("sw-1");
+        Source s;
+        s.command = [this](uint32_t code, ski_lldp_param_t& b) {
+            ++calls_;
+            return ski_lldp_cmd_mux(code, &b);
+        };
+        s.write = [this](uint32_t code, ski_lldp_param_t& b, const std::string& client) {
+            const ski_lldp_param_t sent = b;
+            int32_t r = ski_lldp_cmd_mux(code, &b);
+            writes_.push_back(client + " " + std::to_string(code) + " " + std::to_string(r));
+            if (r == 0)
+                applied_.emplace_back(code, sent);
+            return r;
+        };
+        s.applied = [this] { return applied_; };
+        s.audit = [this](const std::string& line) { audit_.push_back(line); };
+        mib_ = std::make_unique<LldpMib>(s);
+    }
+
+    void neighbor(const std::string& name, uint16_t ttl = 120, const fb::Bytes& extra = {})
+    {
+        fb::enable_rx(kPort);
+        fb::rx(kPort, fb::Frame()
+                          .mandatory(ttl, "eth0")
+                          .add(fb::sys_name(name))
+                          .add(fb::sys_capa(0x14, 0x04))
+                          .add(fb::mgmt_ipv4(0xC0A80A05, 2, 7))
+                          .add(extra)
+                          .end()
+                          .build());
+        sim_.set_jiffies(tick_ += 100);   // each change at its own time
+    }
+    std::shared_ptr<const Snapshot> snap() { return mib_->snapshot(now_ += 10); }
+    // The remote index of the neighbor on kPort, from the walk.
+    Oid rem_index()
+    {
+        const Var* v = snap()->next(O(kBase + "4.1.1.4"));
+        EXPECT_NE(v, nullptr);
+        if (v == nullptr)
+            return {};
+        return Oid(v->oid.begin() + long(O(kBase + "4.1.1.4").size()), v->oid.end());
+    }
+    const Var* get(const std::string& col, const Oid& index) { return snap()->get(O(col) + index); }
+
+    std::unique_ptr<LldpMib> mib_;
+    std::vector<std::pair<uint32_t, ski_lldp_param_t>> applied_;
+    std::vector<std::string> writes_, audit_;
+    uint64_t now_ = 1000000;
+    uint32_t tick_ = 1000;
+    int calls_ = 0;
+};
+
+TEST_F(MibTest, RemoteRowCarriesWhatTheNeighborSent)
+{
+    neighbor("host-a");
+    const Oid idx = rem_index();
+    ASSERT_EQ(idx.size(), 3u);
+    EXPECT_EQ(idx[1], kNumber);
+    EXPECT_EQ(idx[2], 1u);
+    struct Case {
+        const char* col;
+        Value want;
+    } cases[] = {
+        {"4.1.1.4", Value::integer(4)},   // chassis ID subtype MAC
+        {"4.1.1.5", Value::string(bytes({0x00, 0x11, 0x22, 0x33, 0x44, 0x55}))},
+        {"4.1.1.6", Value::integer(5)},   // port ID subtype interface name
+        {"4.1.1.7", Value::string("eth0")},
+        {"4.1.1.9", Value::string("host-a")},
+        {"4.1.1.11", Value::string(bytes({0x28}))},   // bridge(2) and router(4)
+        {"4.1.1.12", Value::string(bytes({0x20}))},   // bridge
+    };
+    for (const auto& c : cases) {
+        const Var* v = get(kBase + c.col, idx);
+        ASSERT_NE(v, nullptr) << c.col;
+        EXPECT_EQ(v->value, c.want) << c.col;
+    }
+    // The management address in its index form: family, length, octets.
+    const Oid mgmt = idx + Oid{1, 4, 192, 168, 10, 5};
+    ASSERT_NE(get(kBase + "4.2.1.3", mgmt), nullptr);
+    EXPECT_EQ(get(kBase + "4.2.1.3", mgmt)->value, Value::integer(2));
+    EXPECT_EQ(get(kBase + "4.2.1.4", mgmt)->value, Value::integer(7));
+    // The per-port counters of the receiving port.
+    EXPECT_EQ(get(kBase + "2.7.1.4", {kNumber})->value, Value::counter(1));
+    EXPECT_EQ(get(kBase + "2.2", {0})->value, Value::gauge(1));
+}
+
+TEST_F(MibTest, TimeMarkMovesOnlyWhenTheNeighborChanges)
+{
+    neighbor("host-a");
+    const Oid first = rem_index();
+    sim_.advance_seconds(2);   // the time to live counts down: no change
+    now_ += 2000;
+    EXPECT_EQ(rem_index(), first);
+    neighbor("host-b");
+    const Oid second = rem_index();
+    ASSERT_FALSE(second.empty());
+    EXPECT_GT(second[0], first[0]);
+    EXPECT_EQ(get(kBase + "4.1.1.9", second)->value, Value::string("host-b"));
+    EXPECT_EQ(get(kBase + "4.1.1.9", first), nullptr);
+}
+
+TEST_F(MibTest, ShutdownEmptiesTheRowsAtOnce)
+{
+    neighbor("host-a");
+    ASSERT_FALSE(rem_index().empty());
+    fb::rx(kPort, fb::Frame().mandatory(0, "eth0").end().build());   // shutdown LLDPDU
+    // Within the snapshot's lifetime: the table change is seen all the same.
+    auto s = mib_->snapshot(now_ + 1);
+    const Var* v = s->next(O(kBase + "4.1"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_GT(oid_compare(v->oid, O(kBase + "4.2")), 0) << oid_text(v->oid);
+}
+
+TEST_F(MibTest, WalkIsOrderedAndEndsAfterTheSubtree)
+{
+    neighbor("host-a", 120, fb::org_tlv(0x0012BB, 1, {0x00, 0x33, 0x03}));   // LLDP-MED class III
+    auto s = snap();
+    ASSERT_GT(s->vars().size(), 100u);
+    // Walk with GETNEXT from the root, as snmpwalk does.
+    Oid at = kLldpMib;
+    size_t n = 0;
+    while (const Var* v = s->next(at)) {
+        ASSERT_GT(oid_compare(v->oid, at), 0);
+        ASSERT_TRUE(std::equal(kLldpMib.begin(), kLldpMib.end(), v->oid.begin())) << oid_text(v->oid);
+        ASSERT_EQ(s->get(v->oid), v);
+        at = v->oid;
+        ++n;
+    }
+    EXPECT_EQ(n, s->vars().size());
+    // Past the end, after the subtree and from before it.
+    EXPECT_EQ(s->next(at), nullptr);
+    EXPECT_EQ(s->next(O("1.0.8802.1.1.3")), nullptr);
+    EXPECT_EQ(s->next(O("1.0")), &s->vars().front());
+    EXPECT_EQ(s->next({}), &s->vars().front());
+    // A GET of a column without an instance, of a table entry and of the root: nothing.
+    EXPECT_EQ(s->get(O(kBase + "4.1.1.9")), nullptr);
+    EXPECT_EQ(s->get(kLldpMib), nullptr);
+    // Every table the neighbor fills has a row: LLDP-MED capabilities with its device class.
+    const Oid idx = rem_index();
+    ASSERT_NE(get("1.0.8802.1.1.2.1.5.4795.1.3.1.1.3", idx), nullptr);
+    EXPECT_EQ(get("1.0.8802.1.1.2.1.5.4795.1.3.1.1.3", idx)->value, Value::integer(3));
+    EXPECT_EQ(get("1.0.8802.1.1.2.1.5.4795.1.3.1.1.1", idx)->value, Value::string(bytes({0xCC})));
+}
+
+TEST_F(MibTest, LocalDataAndPortTable)
+{
+    auto s = snap();
+    ASSERT_NE(s->get(O(kBase + "3.2.0")), nullptr);
+    EXPECT_EQ(s->get(O(kBase + "3.1.0"))->value, Value::integer(4));
+    EXPECT_EQ(s->get(O(kBase + "3.2.0"))->value.octets.size(), 6u);
+    EXPECT_EQ(s->get(O(kBase + "3.3.0"))->value, Value::string("sw-1"));
+    // One port row per logical port, numbered port + 1.
+    uint32_t rows = 0;
+    const Oid col = O(kBase + "3.7.1.3");
+    for (Oid at = col; const Var* v = s->next(at); at = v->oid) {
+        if (!std::equal(col.begin(), col.end(), v->oid.begin()) || v->oid.size() != col.size() + 1)
+            break;
+        ++rows;
+        EXPECT_EQ(v->oid.back(), rows);
+    }
+    EXPECT_EQ(rows, lldp_port_num());
+    EXPECT_EQ(s->get(O(kBase + "1.1.0"))->value, Value::integer(30));
+}
+
+// ---------------------------------------------------------------------------------------------
+// SET
+// ---------------------------------------------------------------------------------------------
+struct BadSet {
+    const char* name;
+    std::string oid;
+    Value value;
+    int status;
+};
+
+TEST_F(MibTest, RefusedSetsChangeNothing)
+{
+    const BadSet cases[] = {
+        {"interval_as_string", kBase + "1.1.0", Value::string("10"), kWrongType},
+        {"interval_zero", kBase + "1.1.0", Value::integer(0), kWrongValue},
+        {"interval_too_long", kBase + "1.1.0", Value::integer(32769), kWrongValue},
+        {"hold_zero", kBase + "1.2.0", Value::integer(0), kWrongValue},
+        {"reinit_negative", kBase + "1.3.0", Value::integer(-1), kWrongValue},
+        {"tx_delay_too_long", kBase + "1.4.0", Value::integer(65536), kWrongValue},
+        {"notification_interval_short", kBase + "1.5.0", Value::integer(4), kWrongValue},
+        {"scalar_instance_1", kBase + "1.1.1", Value::integer(10), kNoCreation},
+        {"scalar_without_instance", kBase + "1.1", Value::integer(10), kNotWritable},
+        {"admin_status_5", kBase + "1.6.1.2.1", Value::integer(5), kWrongValue},
+        {"admin_status_gauge", kBase + "1.6.1.2.1", Value::gauge(1), kWrongType},
+        {"admin_status_no_port", kBase + "1.6.1.2.999", Value::integer(1), kNoCreation},
+        {"admin_status_port_0", kBase + "1.6.1.2.0", Value::integer(1), kNoCreation},
+        {"admin_status_two_index", kBase + "1.6.1.2.1.1", Value::integer(1), kNoCreation},
+        {"tlvs_two_octets", kBase + "1.6.1.4.1", Value::string(bytes({0xF0, 0x00})), kWrongLength},
+        {"tlvs_unknown_bit", kBase + "1.6.1.4.1", Value::string(bytes({0x08})), kWrongValue},
+        {"tlvs_integer", kBase + "1.6.1.4.1", Value::integer(0x80), kWrongType},
+        {"notify_3", kBase + "1.6.1.3.1", Value::integer(3), kWrongValue},
+        {"read_only_sysname", kBase + "3.3.0", Value::string("x"), kNotWritable},
+        {"read_only_counter", kBase + "2.7.1.4.1", Value::counter(0), kNotWritable},
+        {"outside", "1.0.8802.1.1.3.1.0", Value::integer(1), kNotWritable},
+    };
+    snap();
+    const uint32_t interval = lldp_tx_interval;
+    const uint8_t hold = lldp_holdtime;
+    const lldp_port_entry_t before = lldp_port_entry[0];
+    for (const auto& c : cases) {
+        EXPECT_EQ(mib_->check_set(O(c.oid), c.value), c.status) << c.name;
+        EXPECT_EQ(mib_->apply_set(O(c.oid), c.value, "SNMP test"), c.status) << c.name;
+    }
+    EXPECT_EQ(lldp_tx_interval, interval);
+    EXPECT_EQ(lldp_holdtime, hold);
+    EXPECT_EQ(std::memcmp(&before, &lldp_port_entry[0], sizeof before), 0);
+    EXPECT_TRUE(writes_.empty()) << writes_.front();
+    EXPECT_EQ(mib_->notification_interval(), 5u);
+    // Each refused write is in the audit trail with its client.
+    ASSERT_FALSE(audit_.empty());
+    EXPECT_NE(audit_.front().find("audit: refused SNMP test set"), std::string::npos) << audit_.front();
+}
+
+TEST_F(MibTest, SetsReachTheAgentThroughTheWriteCommands)
+{
+    snap();
+    EXPECT_EQ(mib_->apply_set(O(kBase + "1.1.0"), Value::integer(10), "SNMP c"), 0);
+    EXPECT_EQ(mib_->apply_set(O(kBase + "1.2.0"), Value::integer(3), "SNMP c"), 0);
+    EXPECT_EQ(mib_->apply_set(O(kBase + "1.4.0"), Value::integer(1), "SNMP c"), 0);
+    EXPECT_EQ(lldp_tx_interval, 10u);
+    EXPECT_EQ(lldp_holdtime, 3u);
+    EXPECT_EQ(lldp_ttl, 30u);
+    EXPECT_EQ(lldp_tx_delay, 1u);
+    // rxOnly: the port stops sending.
+    EXPECT_EQ(mib_->apply_set(O(kBase + "1.6.1.2.2"), Value::integer(2), "SNMP c"), 0);
+    EXPECT_EQ(lldp_port_entry[1].tx_enable, 0u);
+    EXPECT_EQ(lldp_port_entry[1].rx_enable, 1u);
+    // TLVsTxEnable: system name only; the IEEE 802.3 selections stay.
+    lldp_port_entry[1].tlv_sel.mac_phy = 1;
+    EXPECT_EQ(mib_->apply_set(O(kBase + "1.6.1.4.2"), Value::string(bytes({0x40})), "SNMP c"), 0);
+    EXPECT_EQ(lldp_port_entry[1].tlv_sel.sys_name, 1);
+    EXPECT_EQ(lldp_port_entry[1].tlv_sel.port_desc, 0);
+    EXPECT_EQ(lldp_port_entry[1].tlv_sel.sys_desc, 0);
+    EXPECT_EQ(lldp_port_entry[1].tlv_sel.mac_phy, 1);
+    // Read back at once.
+    auto s = snap();
+    EXPECT_EQ(s->get(O(kBase + "1.1.0"))->value, Value::integer(10));
+    EXPECT_EQ(s->get(O(kBase + "1.2.0"))->value, Value::integer(3));
+    EXPECT_EQ(s->get(O(kBase + "1.6.1.2.2"))->value, Value::integer(2));
+    EXPECT_EQ(s->get(O(kBase + "1.6.1.4.2"))->value, Value::string(bytes({0x40})));
+    // Every write named its client to the audit trail.
+    ASSERT_EQ(writes_.size(), 5u);
+    for (const auto& w : writes_)
+        EXPECT_EQ(w.rfind("SNMP c ", 0), 0u) << w;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications
+// ---------------------------------------------------------------------------------------------
+TEST_F(MibTest, TablesChangeIsThrottledAndOnlyForEnabledPorts)
+{
+    EXPECT_TRUE(mib_->poll(now_).empty());   // the first look only learns the table
+    neighbor("host-a");
+    EXPECT_TRUE(mib_->poll(now_ += 1000).empty()) << "notifications of the port are off";
+    ASSERT_EQ(mib_->apply_set(O(kBase + "1.6.1.3." + std::to_string(kNumber)), Value::integer(1), "SNMP c"), 0);
+    neighbor("host-b");
+    auto n = mib_->poll(now_ += 1000);
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_EQ(n[0].trap, kRemTablesChange);
+    ASSERT_EQ(n[0].vars.size(), 4u);
+    EXPECT_EQ(n[0].vars[0].oid, O(kBase + "2.2.0"));
+    // Within the interval (5 s): held back, then sent once.
+    neighbor("host-c");
+    EXPECT_TRUE(mib_->poll(now_ += 1000).empty());
+    neighbor("host-d");
+    EXPECT_TRUE(mib_->poll(now_ += 1000).empty());
+    EXPECT_EQ(mib_->poll(now_ += 3000).size(), 1u);
+    EXPECT_TRUE(mib_->poll(now_ += 1000).empty());
+}
+
+TEST_F(MibTest, MedEndpointAppearingIsATopologyChange)
+{
+    ASSERT_EQ(mib_->apply_set(O("1.0.8802.1.1.2.1.5.4795.1.1.2.1.3." + std::to_string(kNumber)), Value::integer(1), "c"), 0);
+    mib_->poll(now_);
+    neighbor("phone", 120, fb::org_tlv(0x0012BB, 1, {0x00, 0x33, 0x03}));
+    ASSERT_NE(get("1.0.8802.1.1.2.1.5.4795.1.3.1.1.3", rem_index()), nullptr);
+    auto n = mib_->poll(now_ += 1000);
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_EQ(n[0].trap, kMedTopologyChange);
+    ASSERT_EQ(n[0].vars.size(), 3u);
+    EXPECT_EQ(n[0].vars[2].value, Value::integer(3));
+    // The same endpoint again: no new notification.
+    neighbor("phone2", 120, fb::org_tlv(0x0012BB, 1, {0x00, 0x33, 0x03}));
+    EXPECT_TRUE(mib_->poll(now_ += 1000).empty());
+}
+
+TEST(OidText, ParseRefusesMalformedTexts)
+{
+    EXPECT_EQ(oid_parse("1.3.6.1"), (Oid{1, 3, 6, 1}));
+    EXPECT_EQ(oid_parse(".1.3"), (Oid{1, 3}));
+    for (const char* bad : {"1..3", "1.3.", "a.b", "1.99999999999", "1.-3"})
+        EXPECT_TRUE(oid_parse(bad).empty()) << bad;
+    EXPECT_EQ(bits_octets(0x14, 8), bytes({0x28}));
+    EXPECT_EQ(bits_octets(1u << 8, 9), bytes({0x00, 0x80}));
+}
+
+}  // namespace
