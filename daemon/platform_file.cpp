@@ -215,7 +215,8 @@ void load(const toml::table& root, LinuxPlatformConfig& out)
         if (auto pd = t.sub("poe_data")) {
             pd->only({"power", "class", "priority", "source", "type", "pair"});
             pc.poe_data.power = pd->uint("power", 0, 0xFFFF).value_or(0);
-            pc.poe_data.pclass = pd->uint("class", 0, 15).value_or(0);
+            // The file gives the IEEE 802.3 class; the board record holds the octet sent, n + 1.
+            pc.poe_data.pclass = pd->uint("class", 0, 4).value_or(0) + 1;
             pc.poe_data.priority = pd->uint("priority", 0, 15).value_or(0);
             pc.poe_data.source = pd->uint("source", 0, 3).value_or(0);
             pc.poe_data.type = pd->uint("type", 0, 3).value_or(0);

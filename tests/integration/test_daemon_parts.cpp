@@ -38,6 +38,7 @@ TEST(PlatformFile, FullExampleParses)
     EXPECT_EQ(c.ports[0].name, "1");
     EXPECT_TRUE(c.ports[0].poe);
     EXPECT_EQ(c.ports[0].poe_data.power, 130u);
+    EXPECT_EQ(c.ports[0].poe_data.pclass, 1u) << "class 0 is sent as octet 1";
     EXPECT_EQ(c.ports[0].mac_phy.autoneg, 3);
     EXPECT_EQ(c.ports[0].mac_phy.advertised, 0x6c01);
     EXPECT_EQ(c.ports[0].mac_phy.mau_type, 30);
@@ -73,6 +74,24 @@ TEST(PlatformFile, ValuesAreConverted)
     EXPECT_EQ(c.ports[0].mac_phy.autoneg, 1);
 }
 
+// The file takes the IEEE 802.3 class; the board record holds the octet the agent sends (n + 1),
+// the way the receive side reads it back.
+TEST(PlatformFile, PowerClassBecomesTheOctetSent)
+{
+    for (uint32_t cls = 0; cls <= 4; ++cls) {
+        LinuxPlatformConfig c;
+        std::string err;
+        ASSERT_TRUE(parse_platform_text("[[port]]\ninterface = \"e0\"\npoe_data = { class = " + std::to_string(cls) + " }\n",
+                                        "p.toml", c, err))
+            << err;
+        EXPECT_EQ(c.ports[0].poe_data.pclass, cls + 1) << "class " << cls;
+    }
+    LinuxPlatformConfig c;
+    std::string err;
+    ASSERT_TRUE(parse_platform_text("[[port]]\ninterface = \"e0\"\npoe_data = { power = 40 }\n", "p.toml", c, err));
+    EXPECT_EQ(c.ports[0].poe_data.pclass, 1u) << "without a class: class 0";
+}
+
 struct BadFile {
     const char* name;
     const char* text;
@@ -93,6 +112,10 @@ const BadFile kBadFiles[] = {
     {"port_name_long", "[[port]]\ninterface = \"e0\"\nname = \"abcdefghijklmnopqrstuvwxyz0123456\"\n",
      "3: key port[0].name: is longer than 31 characters"},
     {"poe_unknown", "[[port]]\ninterface = \"e0\"\npoe_data = { watts = 1 }\n", "3: key port[0].poe_data.watts: unknown key"},
+    {"poe_class_5", "[[port]]\ninterface = \"e0\"\npoe_data = { class = 5 }\n",
+     "3: key port[0].poe_data.class: must be between 0 and 4"},
+    {"poe_class_negative", "[[port]]\ninterface = \"e0\"\npoe_data = { class = -1 }\n",
+     "3: key port[0].poe_data.class: must be between 0 and 4"},
     {"trunk_range", "[[port]]\ninterface = \"e0\"\ntrunk = 9\n", "3: key port[0].trunk: must be between 1 and 8"},
     {"vlan_twice", "[[vlan]]\nvid = 5\n[[vlan]]\nvid = 5\n", "4: key vlan[1].vid: VLAN 5 is listed twice"},
     {"members_not_names", "[[vlan]]\nvid = 5\nmembers = [1]\n", "3: key vlan[0].members: must be an array of port names"},
