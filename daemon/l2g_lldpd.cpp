@@ -1,9 +1,13 @@
 // l2g-lldpd: the LLDP agent on a Linux host's network interfaces.
+#include <fcntl.h>
 #include <getopt.h>
 #include <grp.h>
 #include <malloc.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,6 +47,8 @@ struct Options {
     std::string read_group;
     std::string metrics;   // ADDR:PORT, empty: no metrics
     std::string agentx;   // the AgentX master's socket; empty: no SNMP at all
+    std::string pidfile;
+    bool print_default_config = false;
 };
 
 void usage(FILE* out)
@@ -51,7 +57,8 @@ void usage(FILE* out)
                  "usage: l2g-lldpd [--platform FILE] [--config FILE] [--socket PATH] [--interface IF[:NAME]]...\n"
                  "                 [--foreground] [--debug] [--dump] [--pcap FILE]\n"
                  "                 [--admin-group GROUP] [--read-group GROUP] [--metrics ADDR:PORT]\n"
-                 "                 [--agentx SOCKET]\n"
+                 "                 [--agentx SOCKET] [--pidfile FILE]\n"
+                 "       l2g-lldpd --print-default-config\n"
                  "\n"
                  "  --platform FILE     switch description (TOML)\n"
                  "  --config FILE       startup configuration: l2g-lldpctl command lines\n"
@@ -65,13 +72,19 @@ void usage(FILE* out)
                  "  --admin-group GROUP may read and write (default %s, where it exists)\n"
                  "  --read-group GROUP  may read (default %s, where it exists)\n"
                  "  --metrics ADDR:PORT serve Prometheus metrics at http://ADDR:PORT/metrics (default: off)\n"
-                 "  --agentx SOCKET     serve the LLDP MIBs as an AgentX subagent of the master at SOCKET\n",
+                 "  --agentx SOCKET     serve the LLDP MIBs as an AgentX subagent of the master at SOCKET\n"
+                 "  --pidfile FILE      write the daemon's PID to FILE; refuse to start while\n"
+                 "                      another running daemon holds it\n"
+                 "  --print-default-config  print the startup configuration used without --config\n",
                  l2g::mgmt::kDefaultSocketPath, kDefaultAdminGroup, kDefaultReadGroup);
 }
 
 bool parse_args(int argc, char** argv, Options& o)
 {
-    enum { kPlatform = 1, kConfig, kSocket, kInterface, kForeground, kDebug, kDump, kPcap, kAdmin, kRead, kMetrics, kAgentx, kHelp };
+    enum {
+        kPlatform = 1, kConfig, kSocket, kInterface, kForeground, kDebug, kDump, kPcap, kAdmin, kRead, kMetrics, kAgentx,
+        kHelp, kPidfile, kPrintDefault
+    };
     static const option longopts[] = {
         {"platform", required_argument, nullptr, kPlatform}, {"config", required_argument, nullptr, kConfig},
         {"socket", required_argument, nullptr, kSocket},     {"interface", required_argument, nullptr, kInterface},
@@ -80,6 +93,8 @@ bool parse_args(int argc, char** argv, Options& o)
         {"admin-group", required_argument, nullptr, kAdmin}, {"read-group", required_argument, nullptr, kRead},
         {"metrics", required_argument, nullptr, kMetrics},   {"agentx", required_argument, nullptr, kAgentx},
         {"help", no_argument, nullptr, kHelp},
+        {"pidfile", required_argument, nullptr, kPidfile},
+        {"print-default-config", no_argument, nullptr, kPrintDefault},
         {nullptr, 0, nullptr, 0},
     };
     int c;
@@ -117,6 +132,8 @@ bool parse_args(int argc, char** argv, Options& o)
             }
             break;
         case kHelp: usage(stdout); std::exit(0);
+        case kPidfile: o.pidfile = optarg; break;
+        case kPrintDefault: o.print_default_config = true; break;
         default: usage(stderr); return false;
         }
     }
@@ -141,6 +158,92 @@ bool resolve_group(const std::string& given, const char* fallback, std::optional
     return true;
 }
 
+// The PID file, locked for as long as the daemon runs: a second daemon finds it locked and
+// refuses to start instead of writing over it. The lock goes with the process, so the file of a
+// daemon that died is taken over.
+class PidFile {
+public:
+    PidFile() = default;
+    PidFile(const PidFile&) = delete;
+    PidFile& operator=(const PidFile&) = delete;
+    ~PidFile()
+    {
+        if (fd_ < 0)
+            return;
+        if (written_)
+            unlink(path_.c_str());
+        close(fd_);
+    }
+
+    bool lock(const std::string& path, std::string& err)
+    {
+        path_ = path;
+        // The holder removes the file when it stops; a file locked after that is no longer the
+        // one at the path, and is opened again.
+        for (int tries = 0; tries < 10; ++tries) {
+            int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd < 0) {
+                err = path + ": " + std::strerror(errno);
+                return false;
+            }
+            if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                int e = errno;
+                char buf[32] = {};
+                ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+                close(fd);
+                std::string pid = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+                while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' '))
+                    pid.pop_back();
+                if (e == EWOULDBLOCK)
+                    err = path + ": held by a running l2g-lldpd" + (pid.empty() ? "" : " (pid " + pid + ")");
+                else
+                    err = path + ": " + std::strerror(e);
+                return false;
+            }
+            struct stat held{}, now{};
+            if (fstat(fd, &held) == 0 && stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+                held.st_ino == now.st_ino) {
+                fd_ = fd;
+                return true;
+            }
+            close(fd);
+        }
+        err = path + ": removed and recreated while being locked";
+        return false;
+    }
+
+    // Called in the process that keeps running (after detaching).
+    bool write_pid(std::string& err)
+    {
+        std::string text = std::to_string(getpid()) + "\n";
+        if (ftruncate(fd_, 0) != 0 || pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+            err = path_ + ": " + std::strerror(errno);
+            return false;
+        }
+        written_ = true;
+        return true;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool written_ = false;
+};
+
+// Absolute, since detaching changes to /.
+bool absolute_path(std::string& path, std::string& err)
+{
+    if (path.empty() || path[0] == '/')
+        return true;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) {
+        err = std::string("getcwd: ") + std::strerror(errno);
+        return false;
+    }
+    path = std::string(cwd) + "/" + path;
+    return true;
+}
+
 // Set once the system log also writes to standard error (foreground runs).
 bool g_syslog_echoes = false;
 
@@ -161,6 +264,10 @@ int main(int argc, char** argv)
     Options opt;
     if (!parse_args(argc, argv, opt))
         return 2;
+    if (opt.print_default_config) {
+        std::fputs(l2g::default_startup_text().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (!opt.agentx.empty())
         l2g::snmp::Subagent::prepare_process();
 
@@ -204,15 +311,17 @@ int main(int argc, char** argv)
     if (!parsed)
         return fail(err);
 
-    // Detaching changes to /, so a relative socket path is made absolute first.
-    if (!opt.socket_path.empty() && opt.socket_path[0] != '/') {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd) == nullptr)
-            return fail(std::string("getcwd: ") + std::strerror(errno));
-        opt.socket_path = std::string(cwd) + "/" + opt.socket_path;
-    }
+    if (!absolute_path(opt.socket_path, err) || !absolute_path(opt.pidfile, err))
+        return fail(err);
+    // Locked before detaching, so that a refusal still reaches the terminal; the lock is kept by
+    // the detached process.
+    PidFile pidfile;
+    if (!opt.pidfile.empty() && !pidfile.lock(opt.pidfile, err))
+        return fail(err);
     if (!opt.foreground && daemon(0, 0) != 0)
         return fail(std::string("cannot detach: ") + std::strerror(errno));
+    if (!opt.pidfile.empty() && !pidfile.write_pid(err))
+        return fail(err);
 
     // Only the main thread takes the stop signals; every thread started from here inherits the mask.
     sigset_t stop_signals;
@@ -322,6 +431,9 @@ int main(int argc, char** argv)
         }
     }
     syslog(LOG_INFO, "running: %u ports, management socket %s", nports - l2g::kTrunkSlots, opt.socket_path.c_str());
+    // The startup configuration is applied and clients are served: a Type=notify unit is up.
+    sd_notifyf(0, "READY=1\nSTATUS=%u ports, management socket %s", nports - l2g::kTrunkSlots,
+               opt.socket_path.c_str());
     if (opt.debug)
         std::fputs(backend.describe().c_str(), stderr);
 
@@ -329,6 +441,7 @@ int main(int argc, char** argv)
     while (sigwait(&stop_signals, &sig) != 0) {
     }
     syslog(LOG_INFO, "stopping on signal %d", sig);
+    sd_notify(0, "STOPPING=1");
     if (subagent)
         subagent->stop();
     watch.stop();
