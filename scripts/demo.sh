@@ -6,11 +6,15 @@
 #   host0 (lldpd) --- ge2 [sw3] ge1 --- ge2 [sw2] ge1 --- ge1 [sw1]
 #
 # Installs what it needs (scripts/packages.txt: lldpd, iproute2, the build tools) first.
-# Needs root (network namespaces). Nothing is sent on the machine's own interfaces.
+# Needs root (network namespaces): run by another user it starts itself again through sudo.
+# Nothing is sent on the machine's own interfaces.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
-[ "$(id -u)" -eq 0 ] || { echo "the demo needs root: it creates network namespaces" >&2; exit 1; }
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "the demo needs root: it creates network namespaces" >&2; exit 1; }
+    exec sudo env ${L2G_DEMO_BUILD:+L2G_DEMO_BUILD="$L2G_DEMO_BUILD"} bash "$ROOT/scripts/demo.sh" "$@"
+fi
 
 bash scripts/install-packages.sh
 BUILD=${L2G_DEMO_BUILD:-$ROOT/build}

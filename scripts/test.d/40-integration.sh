@@ -102,7 +102,12 @@ grep -q 'audit: uid=0 pid=[0-9]* command SKI_LLDP_PORT_SET (0x5002) result 0' "$
     fail "no audit line for the write"
 echo "l2g-lldpctl raw against l2g-lldpd: ok"
 
-# ---- the demo, on the tree built already
-L2G_DEMO_BUILD=$BUILD bash "$ROOT/scripts/demo.sh" >"$work/demo.log" 2>&1 || { cat "$work/demo.log"; fail "the demo failed"; }
+# ---- the demo, on the tree built already; as root it must not need sudo (a sudo that fails
+# stands in for a machine without it)
+mkdir "$work/nosudo"
+printf '#!/bin/sh\necho "sudo called: $*" >&2\nexit 1\n' >"$work/nosudo/sudo"
+chmod +x "$work/nosudo/sudo"
+PATH=$work/nosudo:$PATH L2G_DEMO_BUILD=$BUILD bash "$ROOT/scripts/demo.sh" >"$work/demo.log" 2>&1 ||
+    { cat "$work/demo.log"; fail "the demo failed"; }
 grep -q 'host0' "$work/demo.log" || { cat "$work/demo.log"; fail "the demo did not show lldpd as a neighbor"; }
 echo "demo: ok"
