@@ -3,8 +3,6 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
-#include <regex>
-
 #include "daemon/startup_config.h"
 #include "netns_fixture.h"
 
@@ -99,12 +97,20 @@ protected:
                 kill(detached_, SIGKILL);
         }
         procs_.clear();
+        // A sanitizer report from a daemon fails the test that ran it.
+        for (const auto& log : logs_) {
+            std::string text = read_file(dir_.file(log));
+            for (const char* marker : {"ThreadSanitizer", "AddressSanitizer", "LeakSanitizer", "runtime error:"})
+                if (text.find(marker) != std::string::npos)
+                    ADD_FAILURE() << log << ": l2g-lldpd reported a " << marker << " problem:\n" << text;
+        }
         peer_.reset();
         ns_.reset();
     }
 
     Proc& run(const std::vector<std::string>& argv, const std::string& log)
     {
+        logs_.push_back(log);
         procs_.push_back(std::make_unique<Proc>(*ns_, argv, dir_.file(log)));
         return *procs_.back();
     }
@@ -119,6 +125,7 @@ protected:
     TempDir dir_;
     std::unique_ptr<Netns> ns_, peer_;
     std::vector<std::unique_ptr<Proc>> procs_;
+    std::vector<std::string> logs_;
     pid_t detached_ = -1;
 };
 
