@@ -236,6 +236,21 @@ TEST_F(Service, PidFileNamesTheDetachedDaemon)
     EXPECT_TRUE(wait_until([&] { return stat(pidfile.c_str(), &st) != 0; }, 10s)) << "removed at exit";
 }
 
+// The platform file's IEEE power class reaches a neighbor as that class (octet n + 1 on the wire,
+// read back by our own receive side).
+TEST_F(Service, PlatformPowerClassIsReadAsThatClassByTheNeighbor)
+{
+    Daemon sw(*ns_, dir_, "sw",
+              "[[port]]\ninterface = \"s0\"\npoe = true\npoe_data = { power = 130, class = 2, priority = 1 }\n");
+    Daemon peer(*peer_, dir_, "peer", "", {"--interface", "p0"});
+    ASSERT_TRUE(sw.ready()) << sw.log();
+    ASSERT_TRUE(peer.ready()) << peer.log();
+    display_entry_t n{};
+    ASSERT_TRUE(wait_until([&] { return peer.neighbor(0, n) && n.power_class != 0; }, 10s)) << peer.log();
+    EXPECT_EQ(n.power_class, 3);
+    EXPECT_STREQ(n.power_class_str, "class2");
+}
+
 }  // namespace
 
 // Needs no namespace.
