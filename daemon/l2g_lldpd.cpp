@@ -24,6 +24,7 @@
 #include "daemon/startup_config.h"
 #include "module/l2g_module.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/linux_log.h"
 #include "proto/lldp/lldp_tlv.h"
 #include "proto/lldp/lldp_tx.h"
 #include "ski/ski_lldp.h"
@@ -82,8 +83,8 @@ void usage(FILE* out)
 bool parse_args(int argc, char** argv, Options& o)
 {
     enum {
-        kPlatform = 1, kConfig, kSocket, kInterface, kForeground, kDebug, kDump, kPcap, kAdmin, kRead, kMetrics, kAgentx,
-        kHelp, kPidfile, kPrintDefault
+        kPlatform = 1, kConfig, kSocket, kInterface, kForeground, kDebug, kDump, kPcap, kAdmin, kRead, kMetrics,
+        kAgentx, kHelp, kPidfile, kPrintDefault
     };
     static const option longopts[] = {
         {"platform", required_argument, nullptr, kPlatform}, {"config", required_argument, nullptr, kConfig},
@@ -251,7 +252,7 @@ int fail(const std::string& msg)
 {
     if (!g_syslog_echoes)
         std::fprintf(stderr, "l2g-lldpd: %s\n", msg.c_str());
-    syslog(LOG_ERR, "%s", msg.c_str());
+    l2g::log_printf(LOG_ERR, "%s", msg.c_str());
     return 1;
 }
 
@@ -394,7 +395,7 @@ int main(int argc, char** argv)
             unload();
             return fail(err);
         }
-        syslog(LOG_INFO, "metrics at http://%s/metrics", metrics_listen.c_str());
+        l2g::log_printf(LOG_INFO, "metrics at http://%s/metrics", metrics_listen.c_str());
     }
     // SNMP: the same multiplexer and the same audit trail as the socket's clients.
     std::unique_ptr<l2g::snmp::Subagent> subagent;
@@ -421,7 +422,7 @@ int main(int argc, char** argv)
             return out;
         };
         src.port_number = [&](uint32_t port) { return backend.port_ifindex(port); };
-        src.audit = [](const std::string& line) { syslog(LOG_NOTICE, "%s", line.c_str()); };
+        src.audit = [](const std::string& line) { l2g::log_printf(LOG_NOTICE, "%s", line.c_str()); };
         subagent = std::make_unique<l2g::snmp::Subagent>(l2g::snmp::Subagent::Options{opt.agentx, 2}, std::move(src));
         if (!subagent->start(err)) {
             watch.stop();
@@ -430,17 +431,18 @@ int main(int argc, char** argv)
             return fail(err);
         }
     }
-    syslog(LOG_INFO, "running: %u ports, management socket %s", nports - l2g::kTrunkSlots, opt.socket_path.c_str());
+    l2g::log_printf(LOG_INFO, "running: %u ports, management socket %s", nports - l2g::kTrunkSlots,
+                    opt.socket_path.c_str());
     // The startup configuration is applied and clients are served: a Type=notify unit is up.
     sd_notifyf(0, "READY=1\nSTATUS=%u ports, management socket %s", nports - l2g::kTrunkSlots,
                opt.socket_path.c_str());
     if (opt.debug)
-        std::fputs(backend.describe().c_str(), stderr);
+        l2g::log_console(backend.describe().c_str());
 
     int sig = 0;
     while (sigwait(&stop_signals, &sig) != 0) {
     }
-    syslog(LOG_INFO, "stopping on signal %d", sig);
+    l2g::log_printf(LOG_INFO, "stopping on signal %d", sig);
     sd_notify(0, "STOPPING=1");
     if (subagent)
         subagent->stop();
@@ -449,5 +451,6 @@ int main(int argc, char** argv)
     // Switching the agent off sends the shutdown LLDPDUs that tell the neighbors to forget us.
     lldp_enable_set(0);
     unload();
+    l2g::log_flush();
     return 0;
 }

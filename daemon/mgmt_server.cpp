@@ -15,6 +15,7 @@
 
 #include "mgmt/mgmt_check.h"
 #include "mgmt/mgmt_io.h"
+#include "platform/linux/linux_log.h"
 #include "ski/ski_lldp.h"
 
 namespace l2g {
@@ -30,10 +31,10 @@ const char* command_name(uint32_t code)
 void audit_write(const std::string& client, uint32_t family, uint32_t code, const uint8_t* sent, int32_t result,
                  ConfigRecord& record)
 {
-    syslog(LOG_NOTICE, "audit: %s command %s (0x%04X) result %d", client.c_str(), command_name(code), code, result);
+    log_printf(LOG_NOTICE, "audit: %s command %s (0x%04X) result %d", client.c_str(), command_name(code), code, result);
     // The record keeps what the agent took; the block as sent, not as the agent left it.
     if (result == 0 && family == kLldpFamily && ski_lldp_cmd_find(code) != nullptr && !record.note(code, sent))
-        syslog(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
+        log_printf(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
 }
 
 namespace {
@@ -147,7 +148,7 @@ void MgmtServer::stop()
     if (running_.exchange(false)) {
         uint64_t one = 1;
         if (::write(stop_fd_, &one, sizeof one) < 0)
-            syslog(LOG_WARNING, "cannot wake the management threads: %s", std::strerror(errno));
+            log_printf(LOG_WARNING, "cannot wake the management threads: %s", std::strerror(errno));
         if (accept_thread_.joinable())
             accept_thread_.join();
         reap(true);
@@ -194,7 +195,7 @@ void MgmtServer::accept_loop()
         if (fd < 0)
             continue;
         if (clients_.load() >= kMaxClients) {
-            syslog(LOG_WARNING, "audit: refused a client: too many connections");
+            log_printf(LOG_WARNING, "audit: refused a client: too many connections");
             ::close(fd);
             continue;
         }
@@ -242,7 +243,7 @@ void MgmtServer::serve(int fd)
     ucred cred{};
     socklen_t len = sizeof cred;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
-        syslog(LOG_WARNING, "audit: refused a client whose credentials cannot be read");
+        log_printf(LOG_WARNING, "audit: refused a client whose credentials cannot be read");
         return;
     }
     peer.uid = cred.uid;
@@ -262,8 +263,8 @@ void MgmtServer::serve(int fd)
     peer.access = access_for(peer.uid, peer.gid, peer.groups, policy_);
     if (peer.access == Access::kNone) {
         // Told why, then dropped: nothing this client sends is read.
-        syslog(LOG_WARNING, "audit: refused uid=%u pid=%d: not root and not in the daemon's groups",
-               static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid));
+        log_printf(LOG_WARNING, "audit: refused uid=%u pid=%d: not root and not in the daemon's groups",
+                   static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid));
         answer(fd, Kind::kCommand, Status::kRefused, nullptr, 0);
         return;
     }
@@ -278,8 +279,8 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
     if (r == 0)
         return false;   // the client is done
     auto refuse_malformed = [&](const char* why, uint16_t kind) {
-        syslog(LOG_WARNING, "audit: refused uid=%u pid=%d: malformed request (%s)", static_cast<unsigned>(peer.uid),
-               static_cast<int>(peer.pid), why);
+        log_printf(LOG_WARNING, "audit: refused uid=%u pid=%d: malformed request (%s)", static_cast<unsigned>(peer.uid),
+                   static_cast<int>(peer.pid), why);
         answer(fd, static_cast<Kind>(kind), Status::kMalformed, nullptr, 0);
         return false;
     };
@@ -301,9 +302,9 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
         std::memcpy(&req, payload.get(), sizeof req);
         bool write = !is_read_code(req.code);
         if (!command_allowed(req.code, peer.access)) {
-            syslog(LOG_WARNING, "audit: refused uid=%u pid=%d command %s (0x%04X): %s access only",
-                   static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), command_name(req.code), req.code,
-                   access_text(peer.access));
+            log_printf(LOG_WARNING, "audit: refused uid=%u pid=%d command %s (0x%04X): %s access only",
+                       static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), command_name(req.code), req.code,
+                       access_text(peer.access));
             return answer(fd, Kind::kCommand, Status::kRefused, nullptr, 0);
         }
         CommandReply rep{};
@@ -311,8 +312,8 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
         bool found = false;
         rep.result = hooks_.command(req.family, req.code, rep.block, found);
         if (!found) {
-            syslog(LOG_WARNING, "audit: refused uid=%u pid=%d command family %u: no such family",
-                   static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), req.family);
+            log_printf(LOG_WARNING, "audit: refused uid=%u pid=%d command family %u: no such family",
+                       static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), req.family);
             return answer(fd, Kind::kCommand, Status::kUnknownFamily, nullptr, 0);
         }
         if (write) {
