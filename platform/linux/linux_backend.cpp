@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/linux/linux_backend_internal.h"
+#include "platform/linux/linux_log.h"
 #include "platform/platform_events.h"
 
 namespace l2g {
@@ -65,7 +66,7 @@ LinuxBackend::LinuxBackend(LinuxPlatformConfig config, std::vector<InterfaceArg>
       opts_(std::move(opts)),
       sys_(sys ? *sys : linux_sys_real())
 {
-    openlog(opts_.ident.c_str(), LOG_PID | LOG_NDELAY | (opts_.log_to_stderr ? LOG_PERROR : 0), LOG_DAEMON);
+    log_open(opts_.ident, opts_.log_to_stderr);
 }
 
 LinuxBackend::~LinuxBackend()
@@ -174,7 +175,7 @@ void LinuxBackend::stop()
         return;
     uint64_t one = 1;
     if (stop_fd_ >= 0 && sys_.write(stop_fd_, &one, sizeof one) < 0)
-        syslog(LOG_WARNING, "cannot wake the backend threads: %s", std::strerror(errno));
+        log_printf(LOG_WARNING, "cannot wake the backend threads: %s", std::strerror(errno));
     if (rx_thread_.joinable())
         rx_thread_.join();
     if (ev_thread_.joinable())
@@ -546,8 +547,8 @@ int32_t LinuxBackend::poe_l2data_set(uint32_t port, const board_poe_l2data_t& re
         poe_requests_[port] = rec;
         name = ports_[port].name;
     }
-    syslog(LOG_NOTICE, "power request on port %s: power %u (0.1 W), priority %u, type %u, source %u", name.c_str(),
-           rec.power, rec.priority, rec.type, rec.source);
+    log_printf(LOG_NOTICE, "power request on port %s: power %u (0.1 W), priority %u, type %u, source %u",
+               name.c_str(), rec.power, rec.priority, rec.type, rec.source);
     return 0;
 }
 
@@ -618,7 +619,8 @@ void LinuxBackend::debug_line(uint32_t level, int32_t, const char* func, uint32_
     std::string t = text ? text : "";
     while (!t.empty() && t.back() == '\n')
         t.pop_back();
-    std::fprintf(stderr, "debug %u %s(%u): %s\n", level, func ? func : "?", line, t.c_str());
+    log_stderr_line("debug " + std::to_string(level) + " " + (func ? func : "?") + "(" + std::to_string(line) +
+                    "): " + t);
 }
 
 void LinuxBackend::syslog_line(uint32_t, uint32_t severity, const char* text)
@@ -626,15 +628,12 @@ void LinuxBackend::syslog_line(uint32_t, uint32_t severity, const char* text)
     std::string t = text ? text : "";
     while (!t.empty() && t.back() == '\n')
         t.pop_back();
-    syslog(LOG_DAEMON | static_cast<int>(severity & 7), "%s", t.c_str());
+    log_printf(LOG_DAEMON | static_cast<int>(severity & 7), "%s", t.c_str());
 }
 
 void LinuxBackend::console_text(const char* text)
 {
-    if (text == nullptr)
-        return;
-    std::fputs(text, stderr);
-    std::fflush(stderr);
+    log_console(text);
 }
 
 uint32_t LinuxBackend::boot_msg_level() { return cfg_.system.boot_message_level; }

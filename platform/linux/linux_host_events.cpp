@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/linux/linux_backend_internal.h"
+#include "platform/linux/linux_log.h"
 #include "platform/platform_events.h"
 
 namespace l2g {
@@ -124,7 +125,7 @@ void LinuxBackend::resync(std::vector<PendingEvent>& ev)
     std::vector<AddrInfo> addrs;
     std::string err;
     if (!sys_.dump_links(links, err) || !sys_.dump_addrs(addrs, err)) {
-        syslog(LOG_WARNING, "cannot read the interfaces again: %s", err.c_str());
+        log_printf(LOG_WARNING, "cannot read the interfaces again: %s", err.c_str());
         return;
     }
     // Interfaces that went away while notifications were lost.
@@ -177,7 +178,7 @@ void LinuxBackend::event_loop()
     while (running_.load()) {
         int r = sys_.poll(fds, 2, kHostnamePollMs);
         if (r < 0 && errno != EINTR) {
-            syslog(LOG_ERR, "event poll: %s", std::strerror(errno));
+            log_printf(LOG_ERR, "event poll: %s", std::strerror(errno));
             return;
         }
         if (fds[1].revents)

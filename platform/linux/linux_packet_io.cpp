@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/linux/linux_backend_internal.h"
+#include "platform/linux/linux_log.h"
 
 namespace l2g {
 
@@ -108,7 +109,7 @@ void LinuxBackend::bind_socket(Port& p)
     sll.sll_protocol = p.trunk_slot ? 0 : htons(ETH_P_ALL);
     sll.sll_ifindex = static_cast<int>(p.ifindex);
     if (sys_.bind(p.fd, reinterpret_cast<sockaddr*>(&sll), sizeof sll) != 0) {
-        syslog(LOG_WARNING, "cannot bind to %s: %s", p.ifname.c_str(), std::strerror(errno));
+        log_printf(LOG_WARNING, "cannot bind to %s: %s", p.ifname.c_str(), std::strerror(errno));
         return;
     }
     if (!p.trunk_slot) {
@@ -137,7 +138,7 @@ void LinuxBackend::rx_loop()
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            syslog(LOG_ERR, "receive poll: %s", std::strerror(errno));
+            log_printf(LOG_ERR, "receive poll: %s", std::strerror(errno));
             return;
         }
         if (fds.back().revents)

@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <regex>
+
 #include "daemon/startup_config.h"
 #include "netns_fixture.h"
 
@@ -234,6 +236,43 @@ TEST_F(Service, PidFileNamesTheDetachedDaemon)
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     struct stat st{};
     EXPECT_TRUE(wait_until([&] { return stat(pidfile.c_str(), &st) != 0; }, 10s)) << "removed at exit";
+}
+
+// The line the daemon logs once it serves, as it reads on standard error.
+std::string running_line(const std::string& log)
+{
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find("]: running: ") != std::string::npos)
+            return line;
+    return "";
+}
+
+// On a terminal or in a file, log lines carry the time; the journal stamps them itself.
+TEST_F(Service, LogLinesAreStampedUnlessStandardErrorIsTheJournal)
+{
+    const std::regex stamped(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d l2g-lldpd\[\d+\]: running: .*)");
+    {
+        Daemon d(*ns_, dir_, "plain", "", {"--interface", "s0"});
+        ASSERT_TRUE(d.ready()) << d.log();
+        ASSERT_TRUE(wait_until([&] { return !running_line(d.log()).empty(); }, 5s)) << d.log();
+        EXPECT_TRUE(std::regex_match(running_line(d.log()), stamped)) << d.log();
+    }
+    // The daemon's log file is the one the fixture opens: made first, so that its inode is known.
+    std::string log = dir_.write("journal.log", "");
+    struct stat st{};
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    std::string stream = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    setenv("JOURNAL_STREAM", stream.c_str(), 1);
+    Daemon d(*ns_, dir_, "journal", "", {"--interface", "s0"});
+    unsetenv("JOURNAL_STREAM");
+    ASSERT_TRUE(d.ready()) << d.log();
+    ASSERT_TRUE(wait_until([&] { return !running_line(d.log()).empty(); }, 5s)) << d.log();
+    EXPECT_EQ(running_line(d.log()).rfind("l2g-lldpd[", 0), 0u) << d.log();
+    std::string text = d.log();
+    size_t first = text.find("]: running: ");
+    EXPECT_EQ(text.find("]: running: ", first + 1), std::string::npos) << "written once:\n" << text;
 }
 
 // The platform file's IEEE power class reaches a neighbor as that class (octet n + 1 on the wire,
