@@ -279,11 +279,13 @@ TEST_F(Service, LogLinesAreStampedUnlessStandardErrorIsTheJournal)
 // read back by our own receive side).
 TEST_F(Service, PlatformPowerClassIsReadAsThatClassByTheNeighbor)
 {
-    Daemon sw(*ns_, dir_, "sw",
-              "[[port]]\ninterface = \"s0\"\npoe = true\npoe_data = { power = 130, class = 2, priority = 1 }\n");
+    // The receiving end first, and an LLDPDU every 2 seconds, so that none is missed for long.
     Daemon peer(*peer_, dir_, "peer", "", {"--interface", "p0"});
-    ASSERT_TRUE(sw.ready()) << sw.log();
     ASSERT_TRUE(peer.ready()) << peer.log();
+    Daemon sw(*ns_, dir_, "sw",
+              "[[port]]\ninterface = \"s0\"\npoe = true\npoe_data = { power = 130, class = 2, priority = 1 }\n",
+              {"--config", dir_.write("fast.conf", kFastStartup)});
+    ASSERT_TRUE(sw.ready()) << sw.log();
     display_entry_t n{};
     ASSERT_TRUE(wait_until([&] { return peer.neighbor(0, n) && n.power_class != 0; }, 10s)) << peer.log();
     EXPECT_EQ(n.power_class, 3);
