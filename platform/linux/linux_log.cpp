@@ -141,7 +141,9 @@ void log_open(const std::string& ident, bool to_stderr)
         }
         openlog(g_ident.c_str(), LOG_PID | LOG_NDELAY, LOG_DAEMON);
     }
-    g_to_stderr = to_stderr;
+    // The system log reaches the journal already: a second copy through standard error would show
+    // every line twice.
+    g_to_stderr = to_stderr && !journal;
 }
 
 void log_printf(int priority, const char* fmt, ...)

@@ -1,10 +1,11 @@
 // The daemon's log: every line to the system log and, in foreground runs, to standard error,
-// where the agent's console text goes as well.
+// where the agent's console text and the debug log go as well.
 //
 // On standard error each line leaves in one write(2) under one lock, so lines of different
 // threads never mix and a log line never lands inside a console line: console text is held until
-// its line is complete (each thread's text apart). Log lines are stamped with the local time unless standard error is the
-// journal, which stamps them itself.
+// its line is complete (each thread's text apart). Lines are stamped with the local time unless
+// standard error is the journal, which stamps them itself and has the log lines from the system
+// log already.
 #pragma once
 
 #include <sys/stat.h>
@@ -53,7 +54,8 @@ private:
 };
 
 // Opens the system log under `ident`; with `to_stderr` the log lines also go to standard error,
-// stamped unless JOURNAL_STREAM names standard error.
+// stamped, unless JOURNAL_STREAM names standard error: the journal has them from the system log
+// and stamps what else comes on standard error (debug and console lines) itself.
 void log_open(const std::string& ident, bool to_stderr);
 // syslog(3), and the same line on standard error in foreground runs.
 void log_printf(int priority, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -249,15 +249,28 @@ std::string running_line(const std::string& log)
     return "";
 }
 
-// On a terminal or in a file, log lines carry the time; the journal stamps them itself.
+// On a terminal or in a file, log lines carry the time. The journal stamps lines itself and has
+// the log lines from the system log: standard error carries only the debug and console lines,
+// unstamped, so that nothing shows twice.
 TEST_F(Service, LogLinesAreStampedUnlessStandardErrorIsTheJournal)
 {
-    const std::regex stamped(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d l2g-lldpd\[\d+\]: running: .*)");
+    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d )";
+    const std::regex stamped_running(stamp + R"(l2g-lldpd\[\d+\]: running: .*)");
+    const std::regex stamped_debug(stamp + R"(debug \d+ .*)");
+    auto first_debug = [](const std::string& log) {
+        std::istringstream in(log);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find("debug ") != std::string::npos)
+                return line;
+        return std::string();
+    };
     {
-        Daemon d(*ns_, dir_, "plain", "", {"--interface", "s0"});
+        Daemon d(*ns_, dir_, "plain", "", {"--interface", "s0", "--debug"});
         ASSERT_TRUE(d.ready()) << d.log();
         ASSERT_TRUE(wait_until([&] { return !running_line(d.log()).empty(); }, 5s)) << d.log();
-        EXPECT_TRUE(std::regex_match(running_line(d.log()), stamped)) << d.log();
+        EXPECT_TRUE(std::regex_match(running_line(d.log()), stamped_running)) << d.log();
+        EXPECT_TRUE(std::regex_match(first_debug(d.log()), stamped_debug)) << d.log();
     }
     // The daemon's log file is the one the fixture opens: made first, so that its inode is known.
     std::string log = dir_.write("journal.log", "");
@@ -265,14 +278,12 @@ TEST_F(Service, LogLinesAreStampedUnlessStandardErrorIsTheJournal)
     ASSERT_EQ(stat(log.c_str(), &st), 0);
     std::string stream = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
     setenv("JOURNAL_STREAM", stream.c_str(), 1);
-    Daemon d(*ns_, dir_, "journal", "", {"--interface", "s0"});
+    Daemon d(*ns_, dir_, "journal", "", {"--interface", "s0", "--debug"});
     unsetenv("JOURNAL_STREAM");
     ASSERT_TRUE(d.ready()) << d.log();
-    ASSERT_TRUE(wait_until([&] { return !running_line(d.log()).empty(); }, 5s)) << d.log();
-    EXPECT_EQ(running_line(d.log()).rfind("l2g-lldpd[", 0), 0u) << d.log();
-    std::string text = d.log();
-    size_t first = text.find("]: running: ");
-    EXPECT_EQ(text.find("]: running: ", first + 1), std::string::npos) << "written once:\n" << text;
+    ASSERT_TRUE(wait_until([&] { return !first_debug(d.log()).empty(); }, 5s)) << d.log();
+    EXPECT_EQ(first_debug(d.log()).rfind("debug ", 0), 0u) << d.log();
+    EXPECT_EQ(running_line(d.log()), "") << "the journal has it from the system log:\n" << d.log();
 }
 
 // The platform file's IEEE power class reaches a neighbor as that class (octet n + 1 on the wire,
