@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "daemon/metrics/wire_text.h"
+#include "platform/linux/linux_log.h"
 
 namespace l2g {
 
@@ -174,7 +175,7 @@ MismatchMonitor::MismatchMonitor(Call call, std::vector<Port> ports, Log log)
     : call_(std::move(call)), ports_(std::move(ports)), log_(std::move(log))
 {
     if (!log_)
-        log_ = [](int priority, const std::string& line) { syslog(priority, "%s", line.c_str()); };
+        log_ = [](int priority, const std::string& line) { log_printf(priority, "%s", line.c_str()); };
 }
 
 MismatchMonitor::~MismatchMonitor() { stop(); }
