@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/linux/linux_log.h"
+
 namespace l2g::snmp {
 
 namespace {
@@ -158,9 +160,9 @@ int log_to_syslog(int, int, void* msg, void*)
         return 0;
     }
     if (s == last && repeats > 0)
-        syslog(m->priority, "snmp: %s (%llu times since)", s.c_str(), static_cast<unsigned long long>(repeats));
+        log_printf(m->priority, "snmp: %s (%llu times since)", s.c_str(), static_cast<unsigned long long>(repeats));
     else
-        syslog(m->priority, "snmp: %s", s.c_str());
+        log_printf(m->priority, "snmp: %s", s.c_str());
     last = s;
     repeats = 0;
     last_ms = now;
@@ -209,7 +211,7 @@ void Subagent::stop()
     if (running_.exchange(false)) {
         uint64_t one = 1;
         if (::write(stop_fd_, &one, sizeof one) < 0)
-            syslog(LOG_WARNING, "cannot wake the SNMP thread: %s", std::strerror(errno));
+            log_printf(LOG_WARNING, "cannot wake the SNMP thread: %s", std::strerror(errno));
     }
     if (thread_.joinable())
         thread_.join();
@@ -242,10 +244,10 @@ void Subagent::run()
     netsnmp_handler_registration* reg =
         netsnmp_create_handler_registration("lldpMIB", handle, root.data(), root.size(), HANDLER_CAN_RWRITE);
     if (reg == nullptr || netsnmp_register_handler(reg) != MIB_REGISTERED_OK)
-        syslog(LOG_ERR, "snmp: cannot register the LLDP subtree");
+        log_printf(LOG_ERR, "snmp: cannot register the LLDP subtree");
     init_snmp(kAppName);
-    syslog(LOG_INFO, "AgentX subagent for the LLDP MIBs: master %s, looked for every %d s", opts_.socket.c_str(),
-           opts_.ping_interval_s);
+    log_printf(LOG_INFO, "AgentX subagent for the LLDP MIBs: master %s, looked for every %d s", opts_.socket.c_str(),
+               opts_.ping_interval_s);
 
     uint64_t last_poll = 0;
     while (running_.load()) {
@@ -262,7 +264,7 @@ void Subagent::run()
             tv = cap;
         int n = ::select(numfds, &fds, nullptr, nullptr, &tv);
         if (n < 0 && errno != EINTR) {
-            syslog(LOG_ERR, "snmp: select: %s", std::strerror(errno));
+            log_printf(LOG_ERR, "snmp: select: %s", std::strerror(errno));
             break;
         }
         if (n > 0) {

@@ -5,7 +5,7 @@
 # Usage: log_calls.sh SOURCE_DIR
 set -euo pipefail
 cd "${1:?usage: log_calls.sh SOURCE_DIR}"
-found=$(grep -nE '(^|[^_[:alnum:]:])(v?syslog|openlog)[[:space:]]*\(' daemon/*.cpp mgmt/*.cpp platform/linux/*.cpp |
+found=$(grep -nE '(^|[^_[:alnum:]])(v?syslog|openlog)[[:space:]]*\(' daemon/*.cpp daemon/*/*.cpp mgmt/*.cpp platform/linux/*.cpp |
         grep -v '^platform/linux/linux_log.cpp:' || true)
 if [ -n "$found" ]; then
     echo "log through l2g::log_printf, not syslog(3) directly:"
