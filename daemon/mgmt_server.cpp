@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,13 +10,12 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "mgmt/mgmt_check.h"
-#include "mgmt/mgmt_io.h"
-#include "platform/linux/linux_log.h"
 #include "ski/ski_lldp.h"
 
 namespace l2g {
@@ -28,24 +28,6 @@ const char* command_name(uint32_t code)
     return c ? c->name : "unknown";
 }
 
-void audit_write(const std::string& client, uint32_t family, uint32_t code, const uint8_t* sent, int32_t result,
-                 ConfigRecord& record)
-{
-    log_printf(LOG_NOTICE, "audit: %s command %s (0x%04X) result %d", client.c_str(), command_name(code), code, result);
-    // The record keeps what the agent took; the block as sent, not as the agent left it.
-    if (result == 0 && family == kLldpFamily && ski_lldp_cmd_find(code) != nullptr && !record.note(code, sent))
-        log_printf(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
-}
-
-namespace {
-
-bool reply(int fd, Kind kind, Status status, const void* payload, uint32_t length)
-{
-    ReplyHeader h{kMagic, kVersion, static_cast<uint16_t>(kind), static_cast<int32_t>(status), length};
-    return write_all(fd, &h, sizeof h) && (length == 0 || write_all(fd, payload, length));
-}
-
-}  // namespace
 
 MgmtServer::MgmtServer(std::string path, AccessPolicy policy, Hooks hooks, ConfigRecord& record)
     : path_(std::move(path)), policy_(policy), hooks_(std::move(hooks)), record_(record)
@@ -101,7 +83,7 @@ bool MgmtServer::start(std::string& err)
         ::unlink(path_.c_str());
     }
 
-    listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listen_fd_ < 0) {
         err = std::string("socket: ") + std::strerror(errno);
         return false;
@@ -129,7 +111,7 @@ bool MgmtServer::start(std::string& err)
         err = "cannot set the mode of " + path_ + ": " + std::strerror(errno);
         return false;
     }
-    if (::listen(listen_fd_, 64) != 0) {
+    if (::listen(listen_fd_, kBacklog) != 0) {
         err = std::string("listen: ") + std::strerror(errno);
         return false;
     }
@@ -138,190 +120,451 @@ bool MgmtServer::start(std::string& err)
         err = std::string("eventfd: ") + std::strerror(errno);
         return false;
     }
+    epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_fd_ < 0) {
+        err = std::string("epoll: ") + std::strerror(errno);
+        return false;
+    }
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = listen_fd_;
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &ev);
+    ev.data.fd = stop_fd_;
+    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, stop_fd_, &ev);
     running_ = true;
-    accept_thread_ = std::thread([this] { accept_loop(); });
+    thread_ = std::thread([this] { loop(); });
     return true;
 }
+
+
+void RefusalLog::refused(uid_t uid, pid_t pid, const std::string& what, std::chrono::steady_clock::time_point now)
+{
+    auto [it, fresh] = entries_.try_emplace({uid, what});
+    Entry& e = it->second;
+    e.last_pid = pid;
+    if (!fresh && now - e.since < interval_) {
+        ++e.suppressed;
+        return;
+    }
+    if (!fresh && e.suppressed > 0)
+        ++e.suppressed;   // this one is counted in the line for the interval before
+    write(uid, what, e);
+    e.since = now;
+}
+
+void RefusalLog::flush(std::chrono::steady_clock::time_point now)
+{
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        Entry& e = it->second;
+        if (now - e.since >= interval_ && e.suppressed > 0) {
+            write(it->first.first, it->first.second, e);
+            e.since = now;
+        }
+        if (now - e.since >= 2 * interval_)
+            it = entries_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void RefusalLog::write(uid_t uid, const std::string& what, Entry& e)
+{
+    if (e.suppressed == 0)
+        syslog(LOG_WARNING, "audit: refused uid=%u pid=%d%s", static_cast<unsigned>(uid), static_cast<int>(e.last_pid),
+               what.c_str());
+    else
+        syslog(LOG_WARNING, "audit: refused uid=%u pid=%d%s (%llu times in the last %lld s)",
+               static_cast<unsigned>(uid), static_cast<int>(e.last_pid), what.c_str(),
+               static_cast<unsigned long long>(e.suppressed),
+               static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(interval_).count()));
+    e.suppressed = 0;
+}
+
+struct MgmtServer::Conn {
+    int fd = -1;
+    Peer peer;
+    bool privileged = false;            // root or the admin group: may use the reserved share
+    std::vector<uint8_t> in;            // the request being read: header, then payload
+    size_t got = 0;
+    std::vector<uint8_t> out;           // the reply being written
+    size_t sent = 0;
+    bool close_after = false;           // the reply is the last thing on this connection
+    bool writing = false;               // waiting until the socket takes more of the reply
+    Clock::time_point idle_since;       // since when nothing is asked or answered
+    Clock::time_point deadline;         // of the request being read or the reply being written
+};
 
 void MgmtServer::stop()
 {
     if (running_.exchange(false)) {
         uint64_t one = 1;
         if (::write(stop_fd_, &one, sizeof one) < 0)
-            log_printf(LOG_WARNING, "cannot wake the management threads: %s", std::strerror(errno));
-        if (accept_thread_.joinable())
-            accept_thread_.join();
-        reap(true);
+            syslog(LOG_WARNING, "cannot wake the management thread: %s", std::strerror(errno));
+        if (thread_.joinable())
+            thread_.join();
         ::unlink(path_.c_str());
     }
-    if (listen_fd_ >= 0)
-        ::close(listen_fd_);
-    if (stop_fd_ >= 0)
-        ::close(stop_fd_);
-    listen_fd_ = stop_fd_ = -1;
+    for (auto& [fd, c] : conns_)
+        ::close(fd);
+    conns_.clear();
+    per_uid_.clear();
+    unprivileged_ = 0;
+    for (int* fd : {&listen_fd_, &stop_fd_, &epoll_fd_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
-// Joins the client threads that have finished (all of them when `all`), so that a long run
-// with many short connections keeps no dead threads and their stacks.
-void MgmtServer::reap(bool all)
+bool MgmtServer::under_pressure() const
 {
-    std::list<std::unique_ptr<ClientThread>> finished;
-    {
-        std::lock_guard lk(mu_);
-        for (auto it = client_threads_.begin(); it != client_threads_.end();) {
-            if (all || (*it)->done.load()) {
-                finished.push_back(std::move(*it));
-                it = client_threads_.erase(it);
+    return !accepting_ || conns_.size() >= static_cast<size_t>(kPressureConnections);
+}
+
+void MgmtServer::loop()
+{
+    using namespace std::chrono_literals;
+    epoll_event evs[64];
+    Clock::time_point last_sweep = Clock::now();
+    while (running_.load()) {
+        int n = ::epoll_wait(epoll_fd_, evs, 64, 100);
+        if (n < 0 && errno != EINTR) {
+            syslog(LOG_ERR, "management socket: epoll_wait: %s", std::strerror(errno));
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            const int fd = evs[i].data.fd;
+            if (fd == stop_fd_)
+                return;
+            if (fd == listen_fd_) {
+                accept_some(now);
+                continue;
+            }
+            auto it = conns_.find(fd);
+            if (it == conns_.end())
+                continue;
+            if (it->second->writing)
+                on_writable(*it->second, now);
+            else
+                on_readable(*it->second, now);
+        }
+        if (now - last_sweep >= 100ms) {
+            sweep(now);
+            last_sweep = now;
+        }
+    }
+}
+
+namespace {
+
+// The refusal that ends a connection, sent without waiting: a client that does not read it
+// only loses it.
+void send_status(int fd, Kind kind, Status status)
+{
+    ReplyHeader h{kMagic, kVersion, static_cast<uint16_t>(kind), static_cast<int32_t>(status), 0};
+    ssize_t n = ::send(fd, &h, sizeof h, MSG_DONTWAIT | MSG_NOSIGNAL);
+    (void)n;
+}
+
+}  // namespace
+
+void MgmtServer::refuse(const Peer& peer, const std::string& what)
+{
+    refusals_.refused(peer.uid, peer.pid, what, Clock::now());
+}
+
+void MgmtServer::watch(Conn& c, bool want_write)
+{
+    if (c.writing == want_write)
+        return;
+    epoll_event ev{};
+    ev.events = want_write ? EPOLLOUT : EPOLLIN;
+    ev.data.fd = c.fd;
+    epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, c.fd, &ev);
+    c.writing = want_write;
+}
+
+void MgmtServer::close_conn(int fd)
+{
+    auto it = conns_.find(fd);
+    if (it == conns_.end())
+        return;
+    const Conn& c = *it->second;
+    if (c.peer.uid != 0) {
+        auto u = per_uid_.find(c.peer.uid);
+        if (u != per_uid_.end() && --u->second <= 0)
+            per_uid_.erase(u);
+    }
+    if (!c.privileged)
+        --unprivileged_;
+    ::close(fd);   // also takes it out of the epoll set
+    conns_.erase(it);
+    if (!accepting_ && conns_.size() < static_cast<size_t>(kMaxConnections)) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = listen_fd_;
+        epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listen_fd_, &ev);
+        accepting_ = true;
+    }
+}
+
+void MgmtServer::accept_some(Clock::time_point now)
+{
+    // A bounded batch each round, so that a flood of connections leaves the served clients their turn.
+    for (int i = 0; i < 64 && accepting_; ++i) {
+        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors: the clients wait in the backlog; the sweep tries again.
+                syslog(LOG_WARNING, "management socket: cannot accept: %s", std::strerror(errno));
+                epoll_event ev{};
+                ev.data.fd = listen_fd_;
+                epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listen_fd_, &ev);
+                accepting_ = false;
+            }
+            return;
+        }
+        Peer peer;
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+            syslog(LOG_WARNING, "audit: refused a client whose credentials cannot be read");
+            ::close(fd);
+            continue;
+        }
+        peer.uid = cred.uid;
+        peer.gid = cred.gid;
+        peer.pid = cred.pid;
+        // The groups the client process had when it connected, not what the group file says now.
+        std::vector<gid_t> groups(64);
+        socklen_t glen = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &glen) != 0) {
+            if (errno == ERANGE) {
+                groups.resize(glen / sizeof(gid_t) + 1);
+                glen = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
+                if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &glen) != 0)
+                    glen = 0;
             } else {
-                ++it;
+                glen = 0;
             }
         }
-    }
-    for (auto& c : finished)
-        if (c->thread.joinable())
-            c->thread.join();
-}
-
-void MgmtServer::accept_loop()
-{
-    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-    while (running_.load()) {
-        int r = ::poll(fds, 2, -1);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0 || fds[1].revents)
-            return;
-        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (clients_.load() >= kMaxClients) {
-            log_printf(LOG_WARNING, "audit: refused a client: too many connections");
+        groups.resize(glen / sizeof(gid_t));
+        peer.groups = std::move(groups);
+        peer.access = access_for(peer.uid, peer.gid, peer.groups, policy_);
+        if (peer.access == Access::kNone) {
+            // Told why, then dropped: nothing this client sends is read.
+            refuse(peer, ": not root and not in the daemon's groups");
+            send_status(fd, Kind::kCommand, Status::kRefused);
             ::close(fd);
             continue;
         }
-        reap(false);
-        ++clients_;
-        auto c = std::make_unique<ClientThread>();
-        ClientThread* raw = c.get();
-        std::lock_guard lk(mu_);
-        client_threads_.push_back(std::move(c));
-        raw->thread = std::thread([this, fd, raw] {
-            serve(fd);
+        const bool privileged = peer.uid == 0 || peer.access == Access::kWrite;
+        if (peer.uid != 0 && per_uid_.count(peer.uid) && per_uid_[peer.uid] >= kPerUserConnections) {
+            refuse(peer, ": too many connections (at most " + std::to_string(kPerUserConnections) + " per user)");
+            send_status(fd, Kind::kCommand, Status::kRefused);
             ::close(fd);
-            --clients_;
-            raw->done = true;
-        });
+            continue;
+        }
+        if (!privileged && unprivileged_ >= kMaxConnections - kReservedConnections) {
+            refuse(peer, ": too many connections of the read group");
+            send_status(fd, Kind::kCommand, Status::kRefused);
+            ::close(fd);
+            continue;
+        }
+        auto c = std::make_unique<Conn>();
+        c->fd = fd;
+        c->privileged = privileged;
+        c->in.resize(sizeof(RequestHeader) + kMaxRequestPayload);
+        c->idle_since = now;
+        if (peer.uid != 0)
+            ++per_uid_[peer.uid];
+        if (!privileged)
+            ++unprivileged_;
+        c->peer = std::move(peer);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev);
+        conns_.emplace(fd, std::move(c));
+        if (conns_.size() >= static_cast<size_t>(kMaxConnections)) {
+            // Full: whoever connects now waits in the backlog until a connection ends.
+            epoll_event off{};
+            off.data.fd = listen_fd_;
+            epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listen_fd_, &off);
+            accepting_ = false;
+        }
     }
 }
 
-int MgmtServer::read_exact(int fd, void* buf, size_t len, int first_timeout_ms)
+void MgmtServer::on_readable(Conn& c, Clock::time_point now)
 {
-    auto* p = static_cast<uint8_t*>(buf);
-    int timeout = first_timeout_ms;
-    size_t got = 0;
-    while (got < len) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-        int r = ::poll(fds, 2, timeout);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0 || fds[1].revents)
-            return -1;
-        ssize_t n = ::recv(fd, p + got, len - got, 0);
+    constexpr size_t kHead = sizeof(RequestHeader);
+    auto malformed = [&](const char* why, uint16_t kind) {
+        refuse(c.peer, std::string(": malformed request (") + why + ")");
+        reply(c, static_cast<Kind>(kind), Status::kMalformed, nullptr, 0);
+        c.close_after = true;
+        c.deadline = now + std::chrono::milliseconds(kReplyTimeoutMs);
+        on_writable(c, now);
+    };
+    // Only what the current request needs is read, so the next one waits in the socket until
+    // this one is answered.
+    for (;;) {
+        RequestHeader h{};
+        size_t want = kHead;
+        if (c.got >= kHead) {
+            std::memcpy(&h, c.in.data(), kHead);
+            want += h.length;
+        }
+        if (c.got == want) {
+            c.got = 0;
+            if (!handle_one(c, h, c.in.data() + kHead))
+                c.close_after = true;
+            c.deadline = now + std::chrono::milliseconds(kReplyTimeoutMs);
+            on_writable(c, now);
+            return;
+        }
+        ssize_t n = ::recv(c.fd, c.in.data() + c.got, want - c.got, 0);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return got == 0 && n == 0 ? 0 : -1;
-        got += static_cast<size_t>(n);
-        timeout = kPartTimeoutMs;
-    }
-    return 1;
-}
-
-void MgmtServer::serve(int fd)
-{
-    Peer peer;
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
-        log_printf(LOG_WARNING, "audit: refused a client whose credentials cannot be read");
-        return;
-    }
-    peer.uid = cred.uid;
-    peer.gid = cred.gid;
-    peer.pid = cred.pid;
-    // The groups the client process had when it connected, not what the group file says now.
-    std::vector<gid_t> groups(64);
-    socklen_t glen = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &glen) != 0 && errno == ERANGE) {
-        groups.resize(glen / sizeof(gid_t) + 1);
-        glen = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, groups.data(), &glen) != 0)
-            glen = 0;
-    }
-    groups.resize(glen / sizeof(gid_t));
-    peer.groups = groups;
-    peer.access = access_for(peer.uid, peer.gid, peer.groups, policy_);
-    if (peer.access == Access::kNone) {
-        // Told why, then dropped: nothing this client sends is read.
-        log_printf(LOG_WARNING, "audit: refused uid=%u pid=%d: not root and not in the daemon's groups",
-                   static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid));
-        answer(fd, Kind::kCommand, Status::kRefused, nullptr, 0);
-        return;
-    }
-    while (running_.load() && handle_one(fd, peer)) {
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n <= 0) {
+            if (n == 0 && c.got > 0)
+                malformed(c.got < kHead ? "short header" : "short payload", h.kind);
+            else
+                close_conn(c.fd);   // the client is done
+            return;
+        }
+        if (c.got == 0)
+            c.deadline = now + std::chrono::milliseconds(kRequestTimeoutMs);
+        c.got += static_cast<size_t>(n);
+        if (c.got == kHead) {
+            std::memcpy(&h, c.in.data(), kHead);
+            if (const char* why = header_fault(h))
+                return malformed(why, h.kind);
+        }
     }
 }
 
-bool MgmtServer::handle_one(int fd, const Peer& peer)
+void MgmtServer::on_writable(Conn& c, Clock::time_point now)
 {
-    RequestHeader h{};
-    int r = read_exact(fd, &h, sizeof h, kIdleTimeoutMs);
-    if (r == 0)
-        return false;   // the client is done
+    while (c.sent < c.out.size()) {
+        ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            watch(c, true);
+            return;
+        }
+        if (n <= 0) {
+            close_conn(c.fd);
+            return;
+        }
+        c.sent += static_cast<size_t>(n);
+    }
+    c.out.clear();
+    c.sent = 0;
+    if (c.close_after) {
+        close_conn(c.fd);
+        return;
+    }
+    watch(c, false);
+    c.idle_since = now;
+}
+
+void MgmtServer::sweep(Clock::time_point now)
+{
+    refusals_.flush(now);
+    if (!accepting_ && conns_.size() < static_cast<size_t>(kMaxConnections)) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = listen_fd_;
+        epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listen_fd_, &ev);
+        accepting_ = true;
+    }
+    const auto idle = std::chrono::milliseconds(under_pressure() ? kBusyIdleTimeoutMs : kIdleTimeoutMs);
+    std::vector<int> idle_fds, late_requests, late_replies;
+    for (const auto& [fd, c] : conns_) {
+        if (!c->out.empty()) {
+            if (now >= c->deadline)
+                late_replies.push_back(fd);
+        } else if (c->got > 0) {
+            if (now >= c->deadline)
+                late_requests.push_back(fd);
+        } else if (now - c->idle_since >= idle) {
+            idle_fds.push_back(fd);
+        }
+    }
+    for (int fd : late_requests) {
+        Conn& c = *conns_.at(fd);
+        uint16_t kind = 0;
+        if (c.got >= sizeof(RequestHeader))
+            std::memcpy(&kind, c.in.data() + offsetof(RequestHeader, kind), sizeof kind);
+        refuse(c.peer, ": malformed request (not sent whole within " + std::to_string(kRequestTimeoutMs / 1000) + " s)");
+        send_status(fd, static_cast<Kind>(kind), Status::kMalformed);
+        close_conn(fd);
+    }
+    for (int fd : late_replies)
+        close_conn(fd);
+    for (int fd : idle_fds)
+        close_conn(fd);
+}
+
+void MgmtServer::reply(Conn& c, Kind kind, Status status, const void* payload, uint32_t length)
+{
+    ReplyHeader h{kMagic, kVersion, static_cast<uint16_t>(kind), static_cast<int32_t>(status), length};
+    const auto* head = reinterpret_cast<const uint8_t*>(&h);
+    c.out.assign(head, head + sizeof h);
+    if (length > 0)
+        c.out.insert(c.out.end(), static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + length);
+    c.sent = 0;
+}
+
+bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payload)
+{
+    const Peer& peer = c.peer;
     auto refuse_malformed = [&](const char* why, uint16_t kind) {
-        log_printf(LOG_WARNING, "audit: refused uid=%u pid=%d: malformed request (%s)", static_cast<unsigned>(peer.uid),
-                   static_cast<int>(peer.pid), why);
-        answer(fd, static_cast<Kind>(kind), Status::kMalformed, nullptr, 0);
+        refuse(peer, std::string(": malformed request (") + why + ")");
+        reply(c, static_cast<Kind>(kind), Status::kMalformed, nullptr, 0);
         return false;
     };
-    if (r < 0)
-        return refuse_malformed("short header", 0);
-    if (const char* why = header_fault(h))
-        return refuse_malformed(why, h.kind);
-
-    auto payload = std::make_unique<uint8_t[]>(kMaxRequestPayload);
-    if (h.length > 0 && read_exact(fd, payload.get(), h.length, kPartTimeoutMs) != 1)
-        return refuse_malformed("short payload", h.kind);
-
     if (const char* why = request_fault(h))
         return refuse_malformed(why, h.kind);
-
     switch (static_cast<Kind>(h.kind)) {
     case Kind::kCommand: {
         CommandRequest req;
-        std::memcpy(&req, payload.get(), sizeof req);
+        std::memcpy(&req, payload, sizeof req);
         bool write = !is_read_code(req.code);
         if (!command_allowed(req.code, peer.access)) {
-            log_printf(LOG_WARNING, "audit: refused uid=%u pid=%d command %s (0x%04X): %s access only",
-                       static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), command_name(req.code), req.code,
-                       access_text(peer.access));
-            return answer(fd, Kind::kCommand, Status::kRefused, nullptr, 0);
+            char what[160];
+            std::snprintf(what, sizeof what, " command %s (0x%04X): %s access only", command_name(req.code), req.code,
+                          access_text(peer.access));
+            refuse(peer, what);
+            reply(c, Kind::kCommand, Status::kRefused, nullptr, 0);
+            return true;
         }
         CommandReply rep{};
         std::memcpy(rep.block, req.block, kBlockSize);
         bool found = false;
         rep.result = hooks_.command(req.family, req.code, rep.block, found);
         if (!found) {
-            log_printf(LOG_WARNING, "audit: refused uid=%u pid=%d command family %u: no such family",
-                       static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), req.family);
-            return answer(fd, Kind::kCommand, Status::kUnknownFamily, nullptr, 0);
+            refuse(peer, " command family " + std::to_string(req.family) + ": no such family");
+            reply(c, Kind::kCommand, Status::kUnknownFamily, nullptr, 0);
+            return true;
         }
         if (write) {
-            audit_write("uid=" + std::to_string(peer.uid) + " pid=" + std::to_string(peer.pid), req.family, req.code,
-                        req.block, rep.result, record_);
-            return answer(fd, Kind::kCommand, Status::kOk, &rep, kWriteReplyLength);
+            syslog(LOG_NOTICE, "audit: uid=%u pid=%d command %s (0x%04X) result %d", static_cast<unsigned>(peer.uid),
+                   static_cast<int>(peer.pid), command_name(req.code), req.code, rep.result);
+            // The record keeps what the agent took; the block as sent, not as the agent left it.
+            if (rep.result == 0 && req.family == kLldpFamily && ski_lldp_cmd_find(req.code) != nullptr &&
+                !record_.note(req.code, req.block))
+                syslog(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
+            reply(c, Kind::kCommand, Status::kOk, &rep, kWriteReplyLength);
+            return true;
         }
-        return answer(fd, Kind::kCommand, Status::kOk, &rep, sizeof rep);
+        reply(c, Kind::kCommand, Status::kOk, &rep, sizeof rep);
+        return true;
     }
     case Kind::kConfigRecord: {
         auto entries = record_.snapshot();
@@ -334,7 +577,8 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
             std::memcpy(p + offsetof(ConfigEntry, block), e.block.data(), kBlockSize);
             p += sizeof(ConfigEntry);
         }
-        return answer(fd, Kind::kConfigRecord, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+        reply(c, Kind::kConfigRecord, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+        return true;
     }
     case Kind::kPoeRequests: {
         auto list = hooks_.poe_requests ? hooks_.poe_requests() : std::vector<PoeRequest>{};
@@ -343,21 +587,12 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
         std::memcpy(out.data(), &head, sizeof head);
         if (!list.empty())
             std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(PoeRequest));
-        return answer(fd, Kind::kPoeRequests, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+        reply(c, Kind::kPoeRequests, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+        return true;
     }
-    case Kind::kMismatches: {
-        auto list = hooks_.mismatches ? hooks_.mismatches() : std::vector<MismatchRecord>{};
-        if (list.size() > kMismatchesMax)
-            list.resize(kMismatchesMax);
-        std::vector<uint8_t> out(sizeof(MismatchesHead) + list.size() * sizeof(MismatchRecord));
-        MismatchesHead head{static_cast<uint32_t>(list.size())};
-        std::memcpy(out.data(), &head, sizeof head);
-        if (!list.empty())
-            std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(MismatchRecord));
-        return answer(fd, Kind::kMismatches, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+    default:
+        return refuse_malformed("unknown request kind", h.kind);
     }
-    }
-    return refuse_malformed("unknown request kind", h.kind);
 }
 
 }  // namespace l2g

@@ -1,17 +1,17 @@
-// The daemon's management socket: credential checks, the audit trail, and one thread per client.
+// The daemon's management socket: credential checks, the audit trail, and the connections.
 #pragma once
 
 #include <sys/types.h>
 
 #include <atomic>
-#include <cstdint>
+#include <chrono>
 #include <functional>
-#include <list>
+#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,12 +24,31 @@ namespace l2g {
 // The name of a command code for logs ("SKI_LLDP_PORT_SET"), or "unknown".
 const char* command_name(uint32_t code);
 
-// The audit trail of a write command that ran: one line naming the client ("uid=0 pid=12", or
-// another channel's name for its client), the command and its result; a command the agent took
-// also goes into the record, with the block as the client sent it.
-void audit_write(const std::string& client, uint32_t family, uint32_t code, const uint8_t* sent, int32_t result,
-                 ConfigRecord& record);
+// Refusal entries of the audit trail, at most one line per client and reason in each interval;
+// the next line of that client and reason says how many were not written. Used by one thread.
+class RefusalLog {
+public:
+    explicit RefusalLog(std::chrono::milliseconds interval) : interval_(interval) {}
+    // `what` follows "audit: refused uid=U pid=P" (": not root ...", " command ...").
+    void refused(uid_t uid, pid_t pid, const std::string& what, std::chrono::steady_clock::time_point now);
+    // Writes the counts of intervals that have ended, and forgets clients quiet for a while.
+    void flush(std::chrono::steady_clock::time_point now);
 
+private:
+    struct Entry {
+        std::chrono::steady_clock::time_point since;
+        pid_t last_pid = 0;
+        uint64_t suppressed = 0;
+    };
+    void write(uid_t uid, const std::string& what, Entry& e);
+    std::chrono::milliseconds interval_;
+    std::map<std::pair<uid_t, std::string>, Entry> entries_;
+};
+
+// One thread serves every connection: it accepts, checks credentials, reads requests without
+// blocking, runs them and writes the replies. Clients beyond what it holds wait in the listen
+// backlog; a client of the read group or of no privilege cannot take the share kept for root and
+// the admin group, and no user but root holds more than kPerUserConnections at once.
 class MgmtServer {
 public:
     struct Hooks {
@@ -50,13 +69,16 @@ public:
     // Stops accepting, ends every client connection and removes the socket file.
     void stop();
 
-    // The replies sent so far, by status ("ok", "refused", "malformed", "unknown_family",
-    // "unavailable"), every status listed.
-    std::vector<std::pair<std::string, uint64_t>> replies_by_status() const;
-
-    static constexpr int kMaxClients = 32;
-    static constexpr int kIdleTimeoutMs = 60000;   // a silent client is dropped after this
-    static constexpr int kPartTimeoutMs = 5000;    // a request must arrive whole within this
+    static constexpr int kMaxConnections = 512;        // held at once; more wait in the backlog
+    static constexpr int kReservedConnections = 128;   // of these, for root and the admin group only
+    static constexpr int kPerUserConnections = 32;     // per uid, root excepted
+    static constexpr int kBacklog = 4096;
+    static constexpr int kPressureConnections = 64;    // from here on the daemon is under pressure
+    static constexpr int kIdleTimeoutMs = 60000;       // a silent client is dropped after this
+    static constexpr int kBusyIdleTimeoutMs = 2000;    // ... and after this under pressure
+    static constexpr int kRequestTimeoutMs = 5000;     // a request must arrive whole within this
+    static constexpr int kReplyTimeoutMs = 10000;      // a reply must be taken whole within this
+    static constexpr int kRefusalLogIntervalMs = 5000;
 
 private:
     struct Peer {
@@ -66,11 +88,21 @@ private:
         std::vector<gid_t> groups;
         mgmt::Access access = mgmt::Access::kNone;
     };
-    void accept_loop();
-    void serve(int fd);
-    bool handle_one(int fd, const Peer& peer);
-    int read_exact(int fd, void* buf, size_t len, int first_timeout_ms);
-    bool answer(int fd, mgmt::Kind kind, mgmt::Status status, const void* payload, uint32_t length);
+    struct Conn;
+    using Clock = std::chrono::steady_clock;
+
+    void loop();
+    void accept_some(Clock::time_point now);
+    void on_readable(Conn& c, Clock::time_point now);
+    void on_writable(Conn& c, Clock::time_point now);
+    void sweep(Clock::time_point now);
+    void close_conn(int fd);
+    void watch(Conn& c, bool want_write);
+    void refuse(const Peer& peer, const std::string& what);
+    // Runs one whole request; the reply goes to c.out. False: close after the reply.
+    bool handle_one(Conn& c, const mgmt::RequestHeader& h, const uint8_t* payload);
+    void reply(Conn& c, mgmt::Kind kind, mgmt::Status status, const void* payload, uint32_t length);
+    bool under_pressure() const;
 
     std::string path_;
     mgmt::AccessPolicy policy_;
@@ -78,19 +110,16 @@ private:
     ConfigRecord& record_;
     int listen_fd_ = -1;
     int stop_fd_ = -1;
+    int epoll_fd_ = -1;
     std::atomic<bool> running_{false};
-    std::atomic<int> clients_{0};
-    static constexpr size_t kStatusCount = 5;
-    std::atomic<uint64_t> replies_[kStatusCount] = {};
-    std::thread accept_thread_;
-    struct ClientThread {
-        std::thread thread;
-        std::atomic<bool> done{false};
-    };
-    void reap(bool all);
+    std::thread thread_;
 
-    std::mutex mu_;
-    std::list<std::unique_ptr<ClientThread>> client_threads_;
+    // Used by the serving thread only.
+    std::unordered_map<int, std::unique_ptr<Conn>> conns_;
+    std::unordered_map<uid_t, int> per_uid_;
+    int unprivileged_ = 0;   // connections of the read group
+    bool accepting_ = true;
+    RefusalLog refusals_{std::chrono::milliseconds(kRefusalLogIntervalMs)};
 };
 
 }  // namespace l2g
