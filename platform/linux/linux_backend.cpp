@@ -430,8 +430,9 @@ int32_t LinuxBackend::port_max_frame_size_get(uint32_t port, uint32_t* size)
     if (port >= ports_.size())
         return static_cast<int32_t>(kErrPort);
     const Port& p = ports_[port];
-    // 18: Ethernet header and frame check sequence around the MTU.
-    *size = p.cfg.max_frame_size.value_or(cfg_.system.max_frame_size.value_or(p.mtu + 18));
+    // 18: Ethernet header and frame check sequence around the MTU; the field on the wire has 16
+    // bits, so the largest MTUs give the largest size it holds.
+    *size = p.cfg.max_frame_size.value_or(cfg_.system.max_frame_size.value_or(std::min(p.mtu + 18, 65535u)));
     return 0;
 }
 

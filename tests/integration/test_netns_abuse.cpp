@@ -294,3 +294,96 @@ TEST_F(Abuse, RefusalFloodWritesAFewCountedLines)
 }
 
 }  // namespace
+
+namespace {
+
+// A switch and an observer daemon on the other end of its link, which has seen it.
+class ObservedSwitch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        L2G_REQUIRE_NETNS();
+        ns_ = std::make_unique<Netns>("s");
+        peer_ = std::make_unique<Netns>("p");
+        ASSERT_TRUE(ns_->ok() && peer_->ok());
+        ASSERT_TRUE(veth(*ns_, "s0", *peer_, "p0"));
+    }
+    void TearDown() override
+    {
+        d_.reset();
+        obs_.reset();
+        peer_.reset();
+        ns_.reset();
+    }
+    // Started after the observer, so that its first LLDPDU (sent at once) is seen.
+    void start()
+    {
+        obs_ = std::make_unique<Daemon>(*peer_, dir_, "p", "", std::vector<std::string>{"--interface", "p0"});
+        ASSERT_TRUE(obs_->ready()) << obs_->log();
+        d_ = std::make_unique<Daemon>(*ns_, dir_, "s", "", std::vector<std::string>{"--interface", "s0"});
+        ASSERT_TRUE(d_->ready()) << d_->log();
+        ASSERT_TRUE(wait_until([&] { return obs_->has_neighbor(0); }, 5s)) << d_->log();
+    }
+    uint32_t seen_max_frame()
+    {
+        display_entry_t n{};
+        return obs_->neighbor(0, n) ? n.max_frame_size : 0;
+    }
+
+    TempDir dir_;
+    std::unique_ptr<Netns> ns_, peer_;
+    std::unique_ptr<Daemon> d_, obs_;
+};
+
+TEST_F(ObservedSwitch, SignalsWithoutMeaningAreIgnored)
+{
+    start();
+    for (int sig : {SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2}) {
+        ASSERT_EQ(kill(d_->proc().pid(), sig), 0);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(d_->proc().running()) << "signal " << sig << " ended the daemon\n" << d_->log();
+    }
+    CommandResult r;
+    EXPECT_TRUE(d_->command(SKI_LLDP_ENABLE_GET, {}, r));
+    EXPECT_TRUE(obs_->has_neighbor(0));
+}
+
+class StopSignal : public ObservedSwitch, public ::testing::WithParamInterface<int> {};
+
+// Every other signal that would end the process stops the daemon as SIGTERM does: the
+// neighbor is told to forget it (its record would otherwise live 120 s) and the socket goes.
+TEST_P(StopSignal, StopsCleanly)
+{
+    const int sig = GetParam() == 0 ? SIGRTMIN : GetParam() == 1 ? SIGRTMAX : GetParam();
+    start();
+    ASSERT_EQ(kill(d_->proc().pid(), sig), 0);
+    ASSERT_TRUE(d_->proc().wait_exit(5s)) << d_->log();
+    EXPECT_EQ(d_->proc().exit_code(), 0) << d_->log();
+    EXPECT_NE(d_->log().find("stopping on signal " + std::to_string(sig)), std::string::npos) << d_->log();
+    struct stat st{};
+    EXPECT_NE(stat(d_->socket().c_str(), &st), 0) << "the socket file was left";
+    EXPECT_TRUE(wait_until([&] { return !obs_->has_neighbor(0); }, 5s)) << "no shutdown LLDPDU";
+}
+// 0 and 1 stand for the first and the last real-time signal (not constants in glibc).
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
+                         ::testing::Values(SIGINT, SIGQUIT, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
+                                           SIGXCPU, SIGXFSZ, 0, 1),
+                         [](const auto& info) {
+                             return info.param == 0   ? std::string("RTMIN")
+                                    : info.param == 1 ? std::string("RTMAX")
+                                                      : std::string(sigabbrev_np(info.param));
+                         });
+
+// The Maximum Frame Size field has 16 bits: MTU + 18 beyond it is sent as 65535, not wrapped.
+TEST_F(ObservedSwitch, LargestMtuGivesTheLargestFrameSize)
+{
+    start();
+    for (uint32_t mtu : {65535u, 65518u, 65517u}) {
+        std::this_thread::sleep_for(2500ms);   // past the least gap between LLDPDUs
+        ASSERT_EQ(ns_->run("ip link set s0 mtu " + std::to_string(mtu)), 0);
+        const uint32_t want = std::min(mtu + 18, 65535u);
+        EXPECT_TRUE(wait_until([&] { return seen_max_frame() == want; }, 5s)) << mtu << ": " << seen_max_frame();
+    }
+}
+
+}  // namespace
