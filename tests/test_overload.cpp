@@ -147,6 +147,35 @@ TEST_F(Overload, TwoHundredLongVlanNamesOverflowTheIeee8021Group)
     EXPECT_EQ(o.remain, o.limit - o.total);
 }
 
+// A total that fills the budget exactly is sent whole: not over. The limit is the maximum
+// frame size less 30; mandatory 19, basic 6 (a system name of four), 802.1 8 (PVID).
+struct FillCase {
+    const char* name;
+    uint32_t max_frame;
+    std::vector<int> flags;
+    friend void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+};
+class OverloadFill : public TxFixtureP<FillCase> {};
+TEST_P(OverloadFill, TotalEqualToTheLimitIsNotOver)
+{
+    entry(0).tlv_sel.sys_name = 1;
+    sim_.set_sys_name("abcd");
+    sim_.set_max_frame(GetParam().max_frame);
+    lldp_tlv_overload_t o{};
+    ASSERT_EQ(lldp_portTlvOverload_get(0, &o), 0u);
+    EXPECT_EQ(o.total, 33);
+    EXPECT_EQ(o.remain, o.limit - 33);
+    EXPECT_EQ((std::vector<int>{o.mandatory_over, o.dot3_over, o.basic_over, o.dot1_over, o.over}),
+              GetParam().flags);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, OverloadFill,
+                         ::testing::Values(FillCase{"whole_frame_exactly", 63, {0, 0, 0, 0, 0}},
+                                           FillCase{"one_octet_short", 62, {0, 0, 0, 1, 1}},
+                                           FillCase{"basic_group_exactly", 55, {0, 0, 0, 1, 1}},
+                                           FillCase{"basic_group_one_short", 54, {0, 0, 1, 1, 1}},
+                                           FillCase{"mandatory_exactly", 49, {0, 0, 1, 1, 1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Overload, OnceOverEveryLaterGroupIsFlaggedEvenEmpty)
 {
     entry(0).med_enable = 1;   // inventory not selected

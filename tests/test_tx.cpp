@@ -474,6 +474,31 @@ TEST_F(Build, BudgetAdmitsATlvThatFitsExactly)
     EXPECT_EQ(shape(tlvs(build(0))), "1 2 3 0");
 }
 
+// A frame whose TLVs use the budget to the last octet is sent whole; one octet less of budget
+// and its last TLV does not fit.
+TEST_F(Build, FrameOfExactlyTheLimitIsSentWhole)
+{
+    select_basic();
+    sel().mac_phy = 1;   // not the Maximum Frame Size TLV: its value would change with the limit
+    entry(0).tlv_pvid_enable = 1;
+    sim_.set_port_descr(0, "uplink");
+    sim_.set_sys_name("sw");
+    sim_.set_max_frame(1518);
+    int32_t used = 0, limit = 0;
+    const auto whole = build(0, &used, &limit);
+    ASSERT_LT(used, limit);
+    sim_.set_max_frame(uint32_t(used) + 30);   // limit == used
+    int32_t used2 = 0, limit2 = 0;
+    auto f = build(0, &used2, &limit2);
+    EXPECT_EQ(limit2, used);
+    EXPECT_EQ(used2, limit2);
+    EXPECT_EQ(f, whole);
+    sim_.set_max_frame(uint32_t(used) + 29);
+    f = build(0, &used2, &limit2);
+    EXPECT_GT(used2, limit2);
+    EXPECT_LT(f.size(), whole.size());
+}
+
 TEST_F(Build, LongSystemDescriptionIsCutTo511Octets)
 {
     sel().sys_desc = 1;
