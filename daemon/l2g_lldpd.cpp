@@ -10,6 +10,7 @@
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -180,8 +181,11 @@ sigset_t stop_signal_set()
 // Set once the system log also writes to standard error (foreground runs).
 bool g_syslog_echoes = false;
 
-int fail(const std::string& msg)
+int fail(std::string msg)
 {
+    // Whatever a message quotes, it stays one readable line.
+    if (msg.size() > 1024)
+        msg = msg.substr(0, 1024) + "...";
     if (!g_syslog_echoes)
         std::fprintf(stderr, "l2g-lldpd: %s\n", msg.c_str());
     l2g::log_printf(LOG_ERR, "%s", msg.c_str());
@@ -224,8 +228,9 @@ int main(int argc, char** argv)
     bopt.pcap_path = opt.pcap;
     l2g::LinuxBackend backend(pcfg, opt.interfaces, bopt);
     g_syslog_echoes = bopt.log_to_stderr;
+    // A message about a value of the platform file starts with its line: "FILE:LINE: key ...".
     if (!backend.open(err))
-        return fail((opt.platform_file.empty() ? "" : opt.platform_file + ": ") + err);
+        return fail((opt.platform_file.empty() ? "" : opt.platform_file + (std::isdigit(static_cast<unsigned char>(err[0])) ? ":" : ": ")) + err);
 
     // The startup configuration is read completely before anything is loaded, so that a bad line
     // stops the daemon before it sends a frame.

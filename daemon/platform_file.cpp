@@ -18,6 +18,12 @@ struct LoadError {
     std::string what;
 };
 
+// A text from the file as quoted in a message: cut where it would swamp the message.
+std::string shown(const std::string& s, size_t max)
+{
+    return s.size() <= max ? s : s.substr(0, max) + "...";
+}
+
 uint32_t line_of(const toml::node& n) { return static_cast<uint32_t>(n.source().begin.line); }
 
 [[noreturn]] void fail(const toml::node& n, const std::string& key, const std::string& what)
@@ -92,7 +98,7 @@ public:
         return m;
     }
 
-    std::vector<std::string> names(const char* k) const
+    std::vector<std::string> names(const char* k, std::vector<uint32_t>* lines = nullptr) const
     {
         std::vector<std::string> out;
         const toml::node* n = t_.get(k);
@@ -104,7 +110,11 @@ public:
             auto v = e.value<std::string>();
             if (!e.is_string() || !v || v->empty())
                 fail(e, key(k), "must be an array of port names");
+            if (v->size() > 31)
+                fail(e, key(k), "port names have at most 31 characters");
             out.push_back(*v);
+            if (lines)
+                lines->push_back(line_of(e));
         }
         return out;
     }
@@ -188,13 +198,17 @@ void load(const toml::table& root, LinuxPlatformConfig& out)
         if (!vids.insert(vc.vid).second)
             fail(*t.get("vid"), t.key("vid"), "VLAN " + std::to_string(vc.vid) + " is listed twice");
         vc.name = t.str("name", 32);
-        vc.members = t.names("members");
-        vc.untagged = t.names("untagged");
+        vc.members = t.names("members", &vc.member_lines);
+        vc.untagged = t.names("untagged", &vc.untagged_lines);
         out.vlans.push_back(vc);
     });
 
     std::set<std::string> ifnames;
     top.each("port", [&](const Table& t, const toml::table& raw) {
+        if (out.ports.size() == kMaxPhysicalPorts)
+            fail(raw, "port[" + std::to_string(out.ports.size()) + "]",
+                 "at most " + std::to_string(kMaxPhysicalPorts) + " ports (interfaces), plus the " +
+                     std::to_string(kTrunkSlots) + " trunk slots of [[trunk]]");
         t.only({"interface", "name", "description", "pvid", "mac", "poe", "poe_data", "mac_phy", "trunk",
                 "max_frame_size"});
         require(t, raw, "interface");
@@ -251,6 +265,7 @@ void load(const toml::table& root, LinuxPlatformConfig& out)
         if (!trunks.insert(tc.trunk).second)
             fail(*t.get("trunk"), t.key("trunk"), "trunk " + std::to_string(tc.trunk) + " is listed twice");
         tc.interface = *t.str("interface", 15);
+        tc.line = line_of(*t.get("interface"));
         tc.name = t.str("name", 31);
         out.trunks.push_back(tc);
     });
@@ -265,6 +280,7 @@ void load(const toml::table& root, LinuxPlatformConfig& out)
         if (!groups.insert(mc.group).second)
             fail(*t.get("group"), t.key("group"), "mirror group " + std::to_string(mc.group) + " is listed twice");
         mc.destination = *t.str("destination", 31);
+        mc.line = line_of(*t.get("destination"));
         out.mirrors.push_back(mc);
     });
 }
@@ -303,10 +319,10 @@ bool parse_platform_text(const std::string& text, const std::string& path, Linux
         toml::table root = toml::parse(text, path);
         load(root, cfg);
     } catch (const toml::parse_error& e) {
-        err = path + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+        err = path + ":" + std::to_string(e.source().begin.line) + ": " + shown(std::string(e.description()), 200);
         return false;
     } catch (const LoadError& e) {
-        err = path + ":" + std::to_string(e.line) + ": key " + e.key + ": " + e.what;
+        err = path + ":" + std::to_string(e.line) + ": key " + shown(e.key, 64) + ": " + e.what;
         return false;
     }
     out = std::move(cfg);

@@ -43,6 +43,7 @@ struct TrunkConfig {
     uint32_t trunk = 0;                       // 1..8: logical port P + trunk - 1
     std::string interface;                    // the bonding interface
     std::optional<std::string> name;          // default: the interface name
+    uint32_t line = 0;                        // of its interface (for messages)
 };
 
 struct VlanConfig {
@@ -50,11 +51,14 @@ struct VlanConfig {
     std::optional<std::string> name;          // default: "VLAN" and four digits
     std::vector<std::string> members;         // port names: membership 2 (tagged)
     std::vector<std::string> untagged;        // port names: membership 3 (untagged)
+    std::vector<uint32_t> member_lines;       // where each of them was given (for messages)
+    std::vector<uint32_t> untagged_lines;
 };
 
 struct MirrorConfig {
     uint32_t group = 0;                       // 0..3
     std::string destination;                  // port name
+    uint32_t line = 0;                        // of the destination (for messages)
 };
 
 struct SystemConfig {

@@ -9,6 +9,26 @@
 
 namespace l2g {
 
+namespace {
+
+// Where a value of the platform file was given, ahead of a message about it: "LINE: key KEY: ";
+// empty for what did not come from the file.
+std::string at(uint32_t line, const std::string& key)
+{
+    return line ? std::to_string(line) + ": key " + key + ": " : "";
+}
+template <typename T>
+std::string key_of(const char* table, const std::vector<T>& all, const T& one, const char* key)
+{
+    return std::string(table) + "[" + std::to_string(&one - all.data()) + "]." + key;
+}
+uint32_t line_at(const std::vector<uint32_t>& lines, size_t i) { return i < lines.size() ? lines[i] : 0; }
+
+// A name as quoted in a message: cut where it would swamp the message.
+std::string shown(const std::string& s) { return s.size() <= 40 ? s : s.substr(0, 40) + "..."; }
+
+}  // namespace
+
 bool resolve_ports(const LinuxPlatformConfig& cfg, const std::vector<InterfaceArg>& ifargs,
                    const std::vector<IfInfo>& links, PortLayout& out, std::string& err)
 {
@@ -49,16 +69,16 @@ bool resolve_ports(const LinuxPlatformConfig& cfg, const std::vector<InterfaceAr
             chosen.push_back(cfg_for(l.name));
     }
     if (chosen.size() > kMaxPhysicalPorts) {
-        err = "too many ports: " + std::to_string(chosen.size()) + " (at most 64)";
+        err = "too many ports: " + std::to_string(chosen.size()) + " (at most 64 interfaces, plus the 8 trunk slots)";
         return false;
     }
     for (const auto& pc : chosen) {
         if (pc.interface.empty() || pc.interface.size() >= IFNAMSIZ) {
-            err = "bad interface name \"" + pc.interface + "\"";
+            err = at(pc.line, "port.interface") + "bad interface name \"" + shown(pc.interface) + "\"";
             return false;
         }
         if (link_named(pc.interface) == nullptr) {
-            err = "no interface named " + pc.interface;
+            err = at(pc.line, "port.interface") + "no interface named " + pc.interface;
             return false;
         }
         PortSpec p;
@@ -79,7 +99,8 @@ bool resolve_ports(const LinuxPlatformConfig& cfg, const std::vector<InterfaceAr
                 return false;
             }
             if (link_named(t.interface) == nullptr) {
-                err = "no interface named " + t.interface + " (trunk " + std::to_string(t.trunk) + ")";
+                err = at(t.line, key_of("trunk", cfg.trunks, t, "interface")) + "no interface named " + t.interface +
+                      " (trunk " + std::to_string(t.trunk) + ")";
                 return false;
             }
             slot_if[t.trunk - 1] = t.interface;
@@ -104,7 +125,7 @@ bool resolve_ports(const LinuxPlatformConfig& cfg, const std::vector<InterfaceAr
     }
     for (size_t i = 0; i < ports.size(); ++i) {
         if (ports[i].name.empty() || ports[i].name.size() > 31) {
-            err = "port name \"" + ports[i].name + "\" must have 1 to 31 characters";
+            err = "port name \"" + shown(ports[i].name) + "\" must have 1 to 31 characters";
             return false;
         }
         for (size_t j = 0; j < i; ++j)
@@ -148,18 +169,22 @@ bool resolve_tables(const LinuxPlatformConfig& cfg, const PortLayout& layout, Sw
         VlanEntry v;
         v.name = vc.name.value_or(def);
         v.membership.assign(n, 0);
-        for (const auto& m : vc.members) {
+        for (size_t i = 0; i < vc.members.size(); ++i) {
+            const std::string& m = vc.members[i];
             int p = find_port_by_name(layout, m);
             if (p < 0) {
-                err = "vlan " + std::to_string(vc.vid) + ": no port named \"" + m + "\" in members";
+                err = at(line_at(vc.member_lines, i), key_of("vlan", cfg.vlans, vc, "members")) + "vlan " +
+                      std::to_string(vc.vid) + ": no port named \"" + shown(m) + "\" in members";
                 return false;
             }
             v.membership[p] = RSD_VLAN_MEMBERSHIP_TAGGED;
         }
-        for (const auto& m : vc.untagged) {
+        for (size_t i = 0; i < vc.untagged.size(); ++i) {
+            const std::string& m = vc.untagged[i];
             int p = find_port_by_name(layout, m);
             if (p < 0) {
-                err = "vlan " + std::to_string(vc.vid) + ": no port named \"" + m + "\" in untagged";
+                err = at(line_at(vc.untagged_lines, i), key_of("vlan", cfg.vlans, vc, "untagged")) + "vlan " +
+                      std::to_string(vc.vid) + ": no port named \"" + shown(m) + "\" in untagged";
                 return false;
             }
             v.membership[p] = RSD_VLAN_MEMBERSHIP_UNTAGGED;
@@ -173,7 +198,8 @@ bool resolve_tables(const LinuxPlatformConfig& cfg, const PortLayout& layout, Sw
             return false;
         }
         if (p < 0) {
-            err = "mirror group " + std::to_string(mc.group) + ": no port named \"" + mc.destination + "\"";
+            err = at(mc.line, key_of("mirror", cfg.mirrors, mc, "destination")) + "mirror group " +
+                  std::to_string(mc.group) + ": no port named \"" + shown(mc.destination) + "\"";
             return false;
         }
         mirror_dest[mc.group] = static_cast<uint32_t>(p);

@@ -121,6 +121,8 @@ const BadFile kBadFiles[] = {
     {"members_not_names", "[[vlan]]\nvid = 5\nmembers = [1]\n", "3: key vlan[0].members: must be an array of port names"},
     {"mirror_group", "[[mirror]]\ngroup = 4\ndestination = \"1\"\n", "2: key mirror[0].group: must be between 0 and 3"},
     {"vlan_as_table", "[vlan]\nvid = 5\n", "1: key vlan: must be written as [[vlan]] tables"},
+    {"member_name_long", "[[vlan]]\nvid = 5\nmembers = [\"1\",\n  \"abcdefghijklmnopqrstuvwxyz0123456\"]\n",
+     "4: key vlan[0].members: port names have at most 31 characters"},
     {"syntax", "[system\n", nullptr},
 };
 
@@ -139,6 +141,43 @@ TEST_P(PlatformFileErrors, NameFileLineAndKey)
 }
 INSTANTIATE_TEST_SUITE_P(Cases, PlatformFileErrors, ::testing::ValuesIn(kBadFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Files made to swamp the log: what a refusal quotes is cut, and the message stays short.
+TEST(PlatformFile, HugeValuesAreCutInTheRefusal)
+{
+    const std::string huge(1 << 20, 'x');
+    struct Case {
+        std::string text, starts;
+    } cases[] = {
+        {"[system]\n" + huge + " = 1\n", "p.toml:2: key system." + std::string(57, 'x') + "...: unknown key"},
+        {"[[vlan]]\nvid = 5\nmembers = [\"" + huge + "\"]\n",
+         "p.toml:3: key vlan[0].members: port names have at most 31 characters"},
+        {"[system]\nname = \"" + huge + "\"\n", "p.toml:2: key system.name: is longer than 192 characters"},
+        {"[system]\nname = \"" + huge + "\n", "p.toml:2: "},
+    };
+    for (const auto& c : cases) {
+        LinuxPlatformConfig cfg;
+        std::string err;
+        EXPECT_FALSE(parse_platform_text(c.text, "p.toml", cfg, err));
+        EXPECT_EQ(err.rfind(c.starts, 0), 0u) << err.substr(0, 300);
+        EXPECT_LT(err.size(), 400u);
+    }
+}
+
+// 64 interfaces are taken; the 65th [[port]] is refused where it stands, naming the limit.
+TEST(PlatformFile, PortLimitIsNamedInTheRefusal)
+{
+    std::string text;
+    for (int i = 0; i < 64; ++i)
+        text += "[[port]]\ninterface = \"e" + std::to_string(i) + "\"\n";
+    LinuxPlatformConfig cfg;
+    std::string err;
+    ASSERT_TRUE(parse_platform_text(text, "p.toml", cfg, err)) << err;
+    EXPECT_EQ(cfg.ports.size(), 64u);
+    text += "[[port]]\ninterface = \"e64\"\n";
+    EXPECT_FALSE(parse_platform_text(text, "p.toml", cfg, err));
+    EXPECT_EQ(err, "p.toml:129: key port[64]: at most 64 ports (interfaces), plus the 8 trunk slots of [[trunk]]");
+}
 
 TEST(PlatformFile, MissingFileIsAnError)
 {

@@ -387,3 +387,42 @@ TEST_F(ObservedSwitch, LargestMtuGivesTheLargestFrameSize)
 }
 
 }  // namespace
+
+namespace {
+
+// Refusals of the platform file that only the host's interfaces decide still name file, line
+// and key.
+struct HostRefusal {
+    const char* name;
+    const char* text;
+    const char* error;   // after "s.toml:"
+    friend void PrintTo(const HostRefusal& c, std::ostream* os) { *os << c.name; }
+};
+class PlatformRefusal : public ::testing::TestWithParam<HostRefusal> {};
+TEST_P(PlatformRefusal, NamesFileLineAndKey)
+{
+    L2G_REQUIRE_NETNS();
+    Netns ns("s"), peer("p");
+    ASSERT_TRUE(ns.ok() && peer.ok() && veth(ns, "s0", peer, "p0"));
+    TempDir dir;
+    Daemon d(ns, dir, "s", GetParam().text);
+    ASSERT_TRUE(d.proc().wait_exit(10s)) << d.log();
+    EXPECT_NE(d.proc().exit_code(), 0);
+    EXPECT_NE(d.log().find(dir.file("s.toml:") + GetParam().error), std::string::npos) << d.log();
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlatformRefusal,
+    ::testing::Values(
+        HostRefusal{"vlan_member", "[[port]]\ninterface = \"s0\"\n[[vlan]]\nvid = 5\nmembers = [\"s0\",\n  \"nope\"]\n",
+                    "6: key vlan[0].members: vlan 5: no port named \"nope\" in members"},
+        HostRefusal{"vlan_untagged", "[[port]]\ninterface = \"s0\"\n[[vlan]]\nvid = 5\n[[vlan]]\nvid = 6\nuntagged = [\"x1\"]\n",
+                    "7: key vlan[1].untagged: vlan 6: no port named \"x1\" in untagged"},
+        HostRefusal{"mirror_destination", "[[port]]\ninterface = \"s0\"\n[[mirror]]\ngroup = 1\ndestination = \"nope\"\n",
+                    "5: key mirror[0].destination: mirror group 1: no port named \"nope\""},
+        HostRefusal{"trunk_interface", "[[port]]\ninterface = \"s0\"\n[[trunk]]\ntrunk = 2\ninterface = \"bond9\"\n",
+                    "5: key trunk[0].interface: no interface named bond9 (trunk 2)"},
+        HostRefusal{"port_interface", "[[port]]\ninterface = \"s0\"\n\n[[port]]\ninterface = \"nope0\"\n",
+                    "4: key port.interface: no interface named nope0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
