@@ -28,7 +28,6 @@ const char* command_name(uint32_t code)
     return c ? c->name : "unknown";
 }
 
-
 MgmtServer::MgmtServer(std::string path, AccessPolicy policy, Hooks hooks, ConfigRecord& record)
     : path_(std::move(path)), policy_(policy), hooks_(std::move(hooks)), record_(record)
 {
@@ -135,7 +134,6 @@ bool MgmtServer::start(std::string& err)
     thread_ = std::thread([this] { loop(); });
     return true;
 }
-
 
 void RefusalLog::refused(uid_t uid, pid_t pid, const std::string& what, std::chrono::steady_clock::time_point now)
 {
