@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The lab's faults as a bounded soak, against the daemon of each tree that was built (plain,
 # AddressSanitizer, ThreadSanitizer; the sanitized ones with fewer rounds):
-#   - neighbor churn: thousands of chassis IDs; resident memory flat, counters consistent;
+#   - neighbor churn: thousands of chassis IDs; resident memory flat (plain tree), counters consistent;
 #   - link flapping and MTU extremes;
 #   - signals that mean nothing (ignored) and one that stops (clean stop, socket removed);
 #   - the management socket under abuse: 200 concurrent root clients, a reader's idle
@@ -156,7 +156,11 @@ run_tree() {   # label, build dir, scale (percent of the full rounds)
     sleep 1
     after=$(rss_kb)
     echo "churn: $((3 * n)) chassis IDs, VmRSS ${before} kB -> ${after} kB"
-    [ $((after - before)) -le 2048 ] || fail "resident memory grew by $((after - before)) kB over $((2 * n)) neighbors"
+    # The sanitizers' allocators keep freed memory in quarantine and shadow: only the plain tree
+    # shows the agent's own memory.
+    if [ "$label" = plain ] && [ $((after - before)) -gt 2048 ]; then
+        fail "resident memory grew by $((after - before)) kB over $((2 * n)) neighbors"
+    fi
     local rx
     rx=$(ctl -f keyvalue show statistics 2>/dev/null | awk -F= '/frames_in|rx_frames|frames_received/ {s += $2} END {print s + 0}')
     # Never more than were sent; a few may be lost in the kernel under the burst (not counted
