@@ -1,7 +1,6 @@
 #include "daemon/mgmt_server.h"
 
 #include <grp.h>
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>

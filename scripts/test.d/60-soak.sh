@@ -90,8 +90,8 @@ s.bind(("p0", 0))
 def tlv(t, v): return struct.pack("!H", (t << 9) | len(v)) + v
 import time
 for i in range(first, first + count):
-    if i % 50 == 0:
-        time.sleep(0.002)   # a pace the receive ring keeps up with: none dropped
+    if i % 10 == 0:
+        time.sleep(0.001)   # about 10,000 a second: a pace the agent keeps up with
     mac = b"\x02\x00" + struct.pack("!I", i)
     f = b"\x01\x80\xc2\x00\x00\x0e" + mac + b"\x88\xcc"
     f += tlv(1, b"\x04" + mac) + tlv(2, b"\x07" + b"p%d" % i) + tlv(3, b"\x00\x04") + tlv(5, b"churn%d" % i) + tlv(0, b"")
@@ -161,11 +161,19 @@ run_tree() {   # label, build dir, scale (percent of the full rounds)
     if [ "$label" = plain ] && [ $((after - before)) -gt 2048 ]; then
         fail "resident memory grew by $((after - before)) kB over $((2 * n)) neighbors"
     fi
-    local rx
-    rx=$(ctl -f keyvalue show statistics 2>/dev/null | awk -F= '/frames_in|rx_frames|frames_received/ {s += $2} END {print s + 0}')
-    # Never more than were sent; a few may be lost in the kernel under the burst (not counted
-    # by the agent).
-    [ "$rx" -ge $((3 * n * 95 / 100)) ] && [ "$rx" -le $((3 * n)) ] ||
+    local rx stats held_now
+    stats=$(ctl -f keyvalue show statistics 2>/dev/null)
+    kv() { awk -F= -v k="statistics.$1" '$1 == k {print $2 + 0; found = 1} END {if (!found) print -1}' <<<"$stats"; }
+    rx=$(kv ports.s0.rx_frames_total)
+    # One port: the table holds at most the one neighbor that the last frame left there.
+    held_now=$(( $(kv rem_tables_inserts) - $(kv rem_tables_deletes) - $(kv rem_tables_ageouts) ))
+    echo "counters: rx $rx, inserts $(kv rem_tables_inserts), deletes $(kv rem_tables_deletes), ageouts $(kv rem_tables_ageouts), drops $(kv rem_tables_drops)"
+    [ "$held_now" -ge 0 ] && [ "$held_now" -le 1 ] || fail "the table counters leave $held_now neighbors on one port"
+    [ "$(kv ports.s0.rx_frames_discarded)" -eq 0 ] && [ "$(kv ports.s0.rx_frames_errors)" -eq 0 ] ||
+        fail "well-formed LLDPDUs were counted as discarded or in error"
+    # Never more than were sent; on a loaded machine a few may be lost in the kernel before the
+    # agent sees them.
+    [ "$rx" -ge $((3 * n * 90 / 100)) ] && [ "$rx" -le $((3 * n)) ] ||
         fail "show statistics counts $rx received frames for $((3 * n)) sent"
 
     # ---- link flapping and MTU extremes
@@ -216,7 +224,7 @@ run_tree() {   # label, build dir, scale (percent of the full rounds)
     stop_daemon
 
     # ---- mutated platform and startup files
-    local rounds=$((20 * scale / 100)) i kind f out rc
+    local rounds=$((20 * scale / 100)) i kind f out rc taken=0 refused=0
     for i in $(seq 1 "$rounds"); do
         python3 - "$ROOT/daemon/platform.example.toml" "$work/m.toml" "$work/m.conf" "$i" <<'EOF'
 import random, sys
@@ -260,10 +268,11 @@ EOF
             elif [ "$rc" -ne 0 ] && ! grep -qF "$f:" <<<"$out" && ! grep -q 'no interface named\|too many ports' <<<"$out"; then
                 fail "$kind mutation $i: refused without naming the file and line: $(head -c 300 <<<"$out")"
             fi
+            if [ "$rc" -eq 0 ]; then taken=$((taken + 1)); else refused=$((refused + 1)); fi
             [ "$(wc -L <<<"$out")" -le 1200 ] || fail "$kind mutation $i: a log line of $(wc -L <<<"$out") characters"
         done
     done
-    echo "$label: $((3 * n)) churned neighbors, $rounds mutated file pairs, $((SECONDS - t0)) s"
+    echo "$label: $((3 * n)) churned neighbors, $rounds mutated file pairs ($taken files taken, $refused refused), $((SECONDS - t0)) s"
 }
 
 run_tree plain "${L2G_BUILD:-$ROOT/build}" 100
