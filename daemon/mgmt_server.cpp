@@ -204,6 +204,9 @@ void MgmtServer::stop()
     for (auto& [fd, c] : conns_)
         ::close(fd);
     conns_.clear();
+    for (auto& [fd, deadline] : lingering_)
+        ::close(fd);
+    lingering_.clear();
     per_uid_.clear();
     unprivileged_ = 0;
     for (int* fd : {&listen_fd_, &stop_fd_, &epoll_fd_}) {
@@ -239,8 +242,10 @@ void MgmtServer::loop()
                 continue;
             }
             auto it = conns_.find(fd);
-            if (it == conns_.end())
+            if (it == conns_.end()) {
+                drain_refused(fd);
                 continue;
+            }
             if (it->second->writing)
                 on_writable(*it->second, now);
             else
@@ -265,6 +270,42 @@ void send_status(int fd, Kind kind, Status status)
 }
 
 }  // namespace
+
+// A refused client is told so and then dropped. Its request may still be on the way: the
+// connection stays open (what it sends is read and thrown away) until the client closes it or
+// a second has passed, so that the client reads the refusal rather than a broken pipe. Past
+// kMaxLingering of them, as in a flood, they are closed at once.
+void MgmtServer::send_refusal(int fd, Clock::time_point now)
+{
+    send_status(fd, Kind::kCommand, Status::kRefused);
+    if (lingering_.size() >= static_cast<size_t>(kMaxLingering)) {
+        ::close(fd);
+        return;
+    }
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    if (epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+        ::close(fd);
+        return;
+    }
+    lingering_[fd] = now + std::chrono::seconds(1);
+}
+
+void MgmtServer::drain_refused(int fd)
+{
+    auto it = lingering_.find(fd);
+    if (it == lingering_.end())
+        return;
+    char scratch[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT)) > 0) {
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        ::close(fd);
+        lingering_.erase(it);
+    }
+}
 
 void MgmtServer::refuse(const Peer& peer, const std::string& what)
 {
@@ -352,21 +393,18 @@ void MgmtServer::accept_some(Clock::time_point now)
         if (peer.access == Access::kNone) {
             // Told why, then dropped: nothing this client sends is read.
             refuse(peer, ": not root and not in the daemon's groups");
-            send_status(fd, Kind::kCommand, Status::kRefused);
-            ::close(fd);
+            send_refusal(fd, now);
             continue;
         }
         const bool privileged = peer.uid == 0 || peer.access == Access::kWrite;
         if (peer.uid != 0 && per_uid_.count(peer.uid) && per_uid_[peer.uid] >= kPerUserConnections) {
             refuse(peer, ": too many connections (at most " + std::to_string(kPerUserConnections) + " per user)");
-            send_status(fd, Kind::kCommand, Status::kRefused);
-            ::close(fd);
+            send_refusal(fd, now);
             continue;
         }
         if (!privileged && unprivileged_ >= kMaxConnections - kReservedConnections) {
             refuse(peer, ": too many connections of the read group");
-            send_status(fd, Kind::kCommand, Status::kRefused);
-            ::close(fd);
+            send_refusal(fd, now);
             continue;
         }
         auto c = std::make_unique<Conn>();
@@ -473,6 +511,14 @@ void MgmtServer::on_writable(Conn& c, Clock::time_point now)
 void MgmtServer::sweep(Clock::time_point now)
 {
     refusals_.flush(now);
+    for (auto it = lingering_.begin(); it != lingering_.end();) {
+        if (now >= it->second) {
+            ::close(it->first);
+            it = lingering_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (!accepting_ && conns_.size() < static_cast<size_t>(kMaxConnections)) {
         epoll_event ev{};
         ev.events = EPOLLIN;

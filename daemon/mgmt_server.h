@@ -79,6 +79,7 @@ public:
     static constexpr int kRequestTimeoutMs = 5000;     // a request must arrive whole within this
     static constexpr int kReplyTimeoutMs = 10000;      // a reply must be taken whole within this
     static constexpr int kRefusalLogIntervalMs = 5000;
+    static constexpr int kMaxLingering = 256;          // refused connections left for their client to close
 
 private:
     struct Peer {
@@ -99,6 +100,8 @@ private:
     void close_conn(int fd);
     void watch(Conn& c, bool want_write);
     void refuse(const Peer& peer, const std::string& what);
+    void send_refusal(int fd, Clock::time_point now);
+    void drain_refused(int fd);
     // Runs one whole request; the reply goes to c.out. False: close after the reply.
     bool handle_one(Conn& c, const mgmt::RequestHeader& h, const uint8_t* payload);
     void reply(Conn& c, mgmt::Kind kind, mgmt::Status status, const void* payload, uint32_t length);
@@ -119,6 +122,7 @@ private:
     std::unordered_map<uid_t, int> per_uid_;
     int unprivileged_ = 0;   // connections of the read group
     bool accepting_ = true;
+    std::unordered_map<int, Clock::time_point> lingering_;   // refused, until closed by the client or this
     RefusalLog refusals_{std::chrono::milliseconds(kRefusalLogIntervalMs)};
 };
 

@@ -234,6 +234,36 @@ TEST_F(Abuse, ReadersCannotTakeTheReservedShareAndIdleOnesGoSoonerUnderPressure)
     EXPECT_NE(d_->log().find("too many connections of the read group"), std::string::npos) << d_->log();
 }
 
+// A refused client that sends its request only after the daemon has looked at it still reads
+// the refusal, not a broken pipe.
+TEST_F(Abuse, ALateRequestOfARefusedClientReadsTheRefusal)
+{
+    const std::string sock = d_->socket();
+    AsUser late(kNobody, {}, [=](int out) {
+        long refused = 0;
+        for (int i = 0; i < 5; ++i) {
+            int fd = connect_unix(sock);
+            if (fd < 0)
+                continue;
+            std::this_thread::sleep_for(200ms);
+            struct {
+                l2g::mgmt::RequestHeader h;
+                l2g::mgmt::CommandRequest req;
+            } m{{l2g::mgmt::kMagic, l2g::mgmt::kVersion, 1, sizeof(l2g::mgmt::CommandRequest)},
+                {l2g::mgmt::kLldpFamily, SKI_LLDP_ENABLE_GET, {}}};
+            l2g::mgmt::ReplyHeader h{};
+            timeval tv{5, 0};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            if (send(fd, &m, sizeof m, MSG_NOSIGNAL) == sizeof m && recv(fd, &h, sizeof h, MSG_WAITALL) == sizeof h &&
+                h.status == static_cast<int32_t>(l2g::mgmt::Status::kRefused))
+                ++refused;
+            close(fd);
+        }
+        report(out, refused);
+    });
+    EXPECT_EQ(late.next(), 5);
+}
+
 // A flood of connections by a user in no group: one log line per interval with the count of the
 // others, served clients answered meanwhile, and the daemon on at most one core.
 TEST_F(Abuse, RefusalFloodWritesAFewCountedLines)
