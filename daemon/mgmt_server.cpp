@@ -526,7 +526,10 @@ void MgmtServer::sweep(Clock::time_point now)
         epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listen_fd_, &ev);
         accepting_ = true;
     }
-    const auto idle = std::chrono::milliseconds(under_pressure() ? kBusyIdleTimeoutMs : kIdleTimeoutMs);
+    // Under pressure the read group's idle connections go first: they are what could lock out
+    // root and the admin group, whose clients keep the full idle time.
+    const auto idle = std::chrono::milliseconds(kIdleTimeoutMs);
+    const auto busy_idle = std::chrono::milliseconds(under_pressure() ? kBusyIdleTimeoutMs : kIdleTimeoutMs);
     std::vector<int> idle_fds, late_requests, late_replies;
     for (const auto& [fd, c] : conns_) {
         if (!c->out.empty()) {
@@ -535,7 +538,7 @@ void MgmtServer::sweep(Clock::time_point now)
         } else if (c->got > 0) {
             if (now >= c->deadline)
                 late_requests.push_back(fd);
-        } else if (now - c->idle_since >= idle) {
+        } else if (now - c->idle_since >= (c->privileged ? idle : busy_idle)) {
             idle_fds.push_back(fd);
         }
     }

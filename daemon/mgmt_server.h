@@ -75,7 +75,7 @@ public:
     static constexpr int kBacklog = 4096;
     static constexpr int kPressureConnections = 64;    // from here on the daemon is under pressure
     static constexpr int kIdleTimeoutMs = 60000;       // a silent client is dropped after this
-    static constexpr int kBusyIdleTimeoutMs = 2000;    // ... and after this under pressure
+    static constexpr int kBusyIdleTimeoutMs = 2000;    // ... and a reader's after this under pressure
     static constexpr int kRequestTimeoutMs = 5000;     // a request must arrive whole within this
     static constexpr int kReplyTimeoutMs = 10000;      // a reply must be taken whole within this
     static constexpr int kRefusalLogIntervalMs = 5000;

@@ -220,13 +220,14 @@ TEST_F(Abuse, ReadersCannotTakeTheReservedShareAndIdleOnesGoSoonerUnderPressure)
     constexpr int kUsers = kUnprivilegedShare / kPerUser + 2;
     std::vector<std::unique_ptr<AsUser>> readers;
     for (int u = 0; u < kUsers; ++u)
-        readers.push_back(holder(kReader + u, kPerUser, false, 1000ms, 6s));
+        readers.push_back(holder(kReader + u, kPerUser, false, 1000ms, 8s));
     long held = 0;
     for (auto& r : readers)
         held += r->next();
     EXPECT_LE(held, kUnprivilegedShare) << "readers took reserved connections";
     EXPECT_LT(root_statistics(), 2000ms);
-    // Under pressure an idle reader is dropped after 2 s instead of 60 s.
+    // Under pressure an idle reader is dropped after 2 s instead of 60 s (root's 200 idle
+    // connections in TwoHundredConcurrentRootClientsAreAllServed are not).
     long left = 0;
     for (auto& r : readers)
         left += r->next();
