@@ -244,9 +244,9 @@ TEST(LinuxTables, RefusedTablesSayWhy)
     };
     std::vector<Case> cases(4);
     cases[0] = {"unknown_member", {}, "vlan 5: no port named \"ge9\" in members"};
-    cases[0].cfg.vlans = {VlanConfig{5, std::nullopt, {"ge9"}, {}}};
+    cases[0].cfg.vlans = {VlanConfig{5, std::nullopt, {"ge9"}, {}, {}, {}}};
     cases[1] = {"unknown_untagged", {}, "vlan 5: no port named \"x\" in untagged"};
-    cases[1].cfg.vlans = {VlanConfig{5, std::nullopt, {}, {"x"}}};
+    cases[1].cfg.vlans = {VlanConfig{5, std::nullopt, {}, {"x"}, {}, {}}};
     cases[2] = {"mirror_group_4", {}, "mirror group 4 out of range (0 to 3)"};
     cases[2].cfg.mirrors = {{4, "ge1"}};
     cases[3] = {"mirror_to_nowhere", {}, "mirror group 1: no port named \"ge7\""};
