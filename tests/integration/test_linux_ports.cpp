@@ -177,7 +177,7 @@ TEST(LinuxPorts, AtMostSixtyFourPhysicalPorts)
     PortLayout l;
     std::string err;
     EXPECT_FALSE(resolve_ports({}, {}, many, l, err));
-    EXPECT_EQ(err, "too many ports: 65 (at most 64)");
+    EXPECT_EQ(err, "too many ports: 65 (at most 64 interfaces, plus the 8 trunk slots)");
     many.pop_back();
     EXPECT_TRUE(resolve_ports({}, {}, many, l, err)) << err;
     EXPECT_EQ(l.phys, 64u);
