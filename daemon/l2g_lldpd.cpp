@@ -230,7 +230,10 @@ int main(int argc, char** argv)
     g_syslog_echoes = bopt.log_to_stderr;
     // A message about a value of the platform file starts with its line: "FILE:LINE: key ...".
     if (!backend.open(err))
-        return fail((opt.platform_file.empty() ? "" : opt.platform_file + (std::isdigit(static_cast<unsigned char>(err[0])) ? ":" : ": ")) + err);
+        return fail((opt.platform_file.empty()                                ? ""
+                     : std::isdigit(static_cast<unsigned char>(err[0])) != 0 ? opt.platform_file + ":"
+                                                                             : opt.platform_file + ": ") +
+                    err);
 
     // The startup configuration is read completely before anything is loaded, so that a bad line
     // stops the daemon before it sends a frame.

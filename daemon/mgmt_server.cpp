@@ -27,6 +27,15 @@ const char* command_name(uint32_t code)
     return c ? c->name : "unknown";
 }
 
+void audit_write(const std::string& client, uint32_t family, uint32_t code, const uint8_t* sent, int32_t result,
+                 ConfigRecord& record)
+{
+    syslog(LOG_NOTICE, "audit: %s command %s (0x%04X) result %d", client.c_str(), command_name(code), code, result);
+    // The record keeps what the agent took; the block as sent, not as the agent left it.
+    if (result == 0 && family == kLldpFamily && ski_lldp_cmd_find(code) != nullptr && !record.note(code, sent))
+        syslog(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
+}
+
 MgmtServer::MgmtServer(std::string path, AccessPolicy policy, Hooks hooks, ConfigRecord& record)
     : path_(std::move(path)), policy_(policy), hooks_(std::move(hooks)), record_(record)
 {
@@ -34,12 +43,11 @@ MgmtServer::MgmtServer(std::string path, AccessPolicy policy, Hooks hooks, Confi
 
 MgmtServer::~MgmtServer() { stop(); }
 
-bool MgmtServer::answer(int fd, Kind kind, Status status, const void* payload, uint32_t length)
+void MgmtServer::count(Status status)
 {
     const auto i = static_cast<size_t>(status);
     if (i < kStatusCount)
         replies_[i].fetch_add(1, std::memory_order_relaxed);
-    return reply(fd, kind, status, payload, length);
 }
 
 std::vector<std::pair<std::string, uint64_t>> MgmtServer::replies_by_status() const
@@ -278,6 +286,7 @@ void send_status(int fd, Kind kind, Status status)
 void MgmtServer::send_refusal(int fd, Clock::time_point now)
 {
     send_status(fd, Kind::kCommand, Status::kRefused);
+    count(Status::kRefused);
     if (lingering_.size() >= static_cast<size_t>(kMaxLingering)) {
         ::close(fd);
         return;
@@ -549,6 +558,7 @@ void MgmtServer::sweep(Clock::time_point now)
             std::memcpy(&kind, c.in.data() + offsetof(RequestHeader, kind), sizeof kind);
         refuse(c.peer, ": malformed request (not sent whole within " + std::to_string(kRequestTimeoutMs / 1000) + " s)");
         send_status(fd, static_cast<Kind>(kind), Status::kMalformed);
+        count(Status::kMalformed);
         close_conn(fd);
     }
     for (int fd : late_replies)
@@ -559,6 +569,7 @@ void MgmtServer::sweep(Clock::time_point now)
 
 void MgmtServer::reply(Conn& c, Kind kind, Status status, const void* payload, uint32_t length)
 {
+    count(status);
     ReplyHeader h{kMagic, kVersion, static_cast<uint16_t>(kind), static_cast<int32_t>(status), length};
     const auto* head = reinterpret_cast<const uint8_t*>(&h);
     c.out.assign(head, head + sizeof h);
@@ -600,12 +611,8 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
             return true;
         }
         if (write) {
-            syslog(LOG_NOTICE, "audit: uid=%u pid=%d command %s (0x%04X) result %d", static_cast<unsigned>(peer.uid),
-                   static_cast<int>(peer.pid), command_name(req.code), req.code, rep.result);
-            // The record keeps what the agent took; the block as sent, not as the agent left it.
-            if (rep.result == 0 && req.family == kLldpFamily && ski_lldp_cmd_find(req.code) != nullptr &&
-                !record_.note(req.code, req.block))
-                syslog(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
+            audit_write("uid=" + std::to_string(peer.uid) + " pid=" + std::to_string(peer.pid), req.family, req.code,
+                        req.block, rep.result, record_);
             reply(c, Kind::kCommand, Status::kOk, &rep, kWriteReplyLength);
             return true;
         }
@@ -634,6 +641,18 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         if (!list.empty())
             std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(PoeRequest));
         reply(c, Kind::kPoeRequests, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+        return true;
+    }
+    case Kind::kMismatches: {
+        auto list = hooks_.mismatches ? hooks_.mismatches() : std::vector<MismatchRecord>{};
+        if (list.size() > kMismatchesMax)
+            list.resize(kMismatchesMax);
+        std::vector<uint8_t> out(sizeof(MismatchesHead) + list.size() * sizeof(MismatchRecord));
+        MismatchesHead head{static_cast<uint32_t>(list.size())};
+        std::memcpy(out.data(), &head, sizeof head);
+        if (!list.empty())
+            std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(MismatchRecord));
+        reply(c, Kind::kMismatches, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
         return true;
     }
     default:

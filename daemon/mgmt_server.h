@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,12 @@ namespace l2g {
 
 // The name of a command code for logs ("SKI_LLDP_PORT_SET"), or "unknown".
 const char* command_name(uint32_t code);
+
+// The audit trail of a write command that ran: one line naming the client ("uid=0 pid=12", or
+// another channel's name for its client), the command and its result; a command the agent took
+// also goes into the record, with the block as the client sent it.
+void audit_write(const std::string& client, uint32_t family, uint32_t code, const uint8_t* sent, int32_t result,
+                 ConfigRecord& record);
 
 // Refusal entries of the audit trail, at most one line per client and reason in each interval;
 // the next line of that client and reason says how many were not written. Used by one thread.
@@ -69,6 +76,10 @@ public:
     // Stops accepting, ends every client connection and removes the socket file.
     void stop();
 
+    // The replies sent so far, by status ("ok", "refused", "malformed", "unknown_family",
+    // "unavailable"), every status listed.
+    std::vector<std::pair<std::string, uint64_t>> replies_by_status() const;
+
     static constexpr int kMaxConnections = 512;        // held at once; more wait in the backlog
     static constexpr int kReservedConnections = 128;   // of these, for root and the admin group only
     static constexpr int kPerUserConnections = 32;     // per uid, root excepted
@@ -106,6 +117,7 @@ private:
     bool handle_one(Conn& c, const mgmt::RequestHeader& h, const uint8_t* payload);
     void reply(Conn& c, mgmt::Kind kind, mgmt::Status status, const void* payload, uint32_t length);
     bool under_pressure() const;
+    void count(mgmt::Status status);
 
     std::string path_;
     mgmt::AccessPolicy policy_;
@@ -116,6 +128,8 @@ private:
     int epoll_fd_ = -1;
     std::atomic<bool> running_{false};
     std::thread thread_;
+    static constexpr size_t kStatusCount = 5;
+    std::atomic<uint64_t> replies_[kStatusCount] = {};   // read by the metrics
 
     // Used by the serving thread only.
     std::unordered_map<int, std::unique_ptr<Conn>> conns_;
