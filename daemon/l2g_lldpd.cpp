@@ -161,6 +161,92 @@ bool resolve_group(const std::string& given, const char* fallback, std::optional
     return true;
 }
 
+// The PID file, locked for as long as the daemon runs: a second daemon finds it locked and
+// refuses to start instead of writing over it. The lock goes with the process, so the file of a
+// daemon that died is taken over.
+class PidFile {
+public:
+    PidFile() = default;
+    PidFile(const PidFile&) = delete;
+    PidFile& operator=(const PidFile&) = delete;
+    ~PidFile()
+    {
+        if (fd_ < 0)
+            return;
+        if (written_)
+            unlink(path_.c_str());
+        close(fd_);
+    }
+
+    bool lock(const std::string& path, std::string& err)
+    {
+        path_ = path;
+        // The holder removes the file when it stops; a file locked after that is no longer the
+        // one at the path, and is opened again.
+        for (int tries = 0; tries < 10; ++tries) {
+            int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd < 0) {
+                err = path + ": " + std::strerror(errno);
+                return false;
+            }
+            if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                int e = errno;
+                char buf[32] = {};
+                ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
+                close(fd);
+                std::string pid = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+                while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' '))
+                    pid.pop_back();
+                if (e == EWOULDBLOCK)
+                    err = path + ": held by a running l2g-lldpd" + (pid.empty() ? "" : " (pid " + pid + ")");
+                else
+                    err = path + ": " + std::strerror(e);
+                return false;
+            }
+            struct stat held{}, now{};
+            if (fstat(fd, &held) == 0 && stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+                held.st_ino == now.st_ino) {
+                fd_ = fd;
+                return true;
+            }
+            close(fd);
+        }
+        err = path + ": removed and recreated while being locked";
+        return false;
+    }
+
+    // Called in the process that keeps running (after detaching).
+    bool write_pid(std::string& err)
+    {
+        std::string text = std::to_string(getpid()) + "\n";
+        if (ftruncate(fd_, 0) != 0 || pwrite(fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+            err = path_ + ": " + std::strerror(errno);
+            return false;
+        }
+        written_ = true;
+        return true;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool written_ = false;
+};
+
+// Absolute, since detaching changes to /.
+bool absolute_path(std::string& path, std::string& err)
+{
+    if (path.empty() || path[0] == '/')
+        return true;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) {
+        err = std::string("getcwd: ") + std::strerror(errno);
+        return false;
+    }
+    path = std::string(cwd) + "/" + path;
+    return true;
+}
+
 // Signals whose default action would end the daemon without its shutdown LLDPDUs. These mean
 // nothing to it: a closed terminal, a reader gone, the user signals.
 constexpr int kIgnoredSignals[] = {SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2};

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "mgmt/mgmt_check.h"
+#include "platform/linux/linux_log.h"
 #include "ski/ski_lldp.h"
 
 namespace l2g {
@@ -30,10 +31,11 @@ const char* command_name(uint32_t code)
 void audit_write(const std::string& client, uint32_t family, uint32_t code, const uint8_t* sent, int32_t result,
                  ConfigRecord& record)
 {
-    syslog(LOG_NOTICE, "audit: %s command %s (0x%04X) result %d", client.c_str(), command_name(code), code, result);
+    log_printf(LOG_NOTICE, "audit: %s command %s (0x%04X) result %d", client.c_str(), command_name(code), code,
+               result);
     // The record keeps what the agent took; the block as sent, not as the agent left it.
     if (result == 0 && family == kLldpFamily && ski_lldp_cmd_find(code) != nullptr && !record.note(code, sent))
-        syslog(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
+        log_printf(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
 }
 
 MgmtServer::MgmtServer(std::string path, AccessPolicy policy, Hooks hooks, ConfigRecord& record)
@@ -175,13 +177,13 @@ void RefusalLog::flush(std::chrono::steady_clock::time_point now)
 void RefusalLog::write(uid_t uid, const std::string& what, Entry& e)
 {
     if (e.suppressed == 0)
-        syslog(LOG_WARNING, "audit: refused uid=%u pid=%d%s", static_cast<unsigned>(uid), static_cast<int>(e.last_pid),
-               what.c_str());
+        log_printf(LOG_WARNING, "audit: refused uid=%u pid=%d%s", static_cast<unsigned>(uid),
+                   static_cast<int>(e.last_pid), what.c_str());
     else
-        syslog(LOG_WARNING, "audit: refused uid=%u pid=%d%s (%llu times in the last %lld s)",
-               static_cast<unsigned>(uid), static_cast<int>(e.last_pid), what.c_str(),
-               static_cast<unsigned long long>(e.suppressed),
-               static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(interval_).count()));
+        log_printf(LOG_WARNING, "audit: refused uid=%u pid=%d%s (%llu times in the last %lld s)",
+                   static_cast<unsigned>(uid), static_cast<int>(e.last_pid), what.c_str(),
+                   static_cast<unsigned long long>(e.suppressed),
+                   static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(interval_).count()));
     e.suppressed = 0;
 }
 
@@ -204,7 +206,7 @@ void MgmtServer::stop()
     if (running_.exchange(false)) {
         uint64_t one = 1;
         if (::write(stop_fd_, &one, sizeof one) < 0)
-            syslog(LOG_WARNING, "cannot wake the management thread: %s", std::strerror(errno));
+            log_printf(LOG_WARNING, "cannot wake the management thread: %s", std::strerror(errno));
         if (thread_.joinable())
             thread_.join();
         ::unlink(path_.c_str());
@@ -237,7 +239,7 @@ void MgmtServer::loop()
     while (running_.load()) {
         int n = ::epoll_wait(epoll_fd_, evs, 64, 100);
         if (n < 0 && errno != EINTR) {
-            syslog(LOG_ERR, "management socket: epoll_wait: %s", std::strerror(errno));
+            log_printf(LOG_ERR, "management socket: epoll_wait: %s", std::strerror(errno));
             return;
         }
         const Clock::time_point now = Clock::now();
@@ -364,7 +366,7 @@ void MgmtServer::accept_some(Clock::time_point now)
         if (fd < 0) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // Out of descriptors: the clients wait in the backlog; the sweep tries again.
-                syslog(LOG_WARNING, "management socket: cannot accept: %s", std::strerror(errno));
+                log_printf(LOG_WARNING, "management socket: cannot accept: %s", std::strerror(errno));
                 epoll_event ev{};
                 ev.data.fd = listen_fd_;
                 epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, listen_fd_, &ev);
@@ -376,7 +378,7 @@ void MgmtServer::accept_some(Clock::time_point now)
         ucred cred{};
         socklen_t len = sizeof cred;
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
-            syslog(LOG_WARNING, "audit: refused a client whose credentials cannot be read");
+            log_printf(LOG_WARNING, "audit: refused a client whose credentials cannot be read");
             ::close(fd);
             continue;
         }
