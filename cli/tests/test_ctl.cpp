@@ -476,7 +476,7 @@ TEST_F(CtlTest, WatchReportsAppearChangeAndLeave)
     ASSERT_EQ(run("watch"), ctl::kExitOk) << err();
     EXPECT_EQ(out(), "Watching the neighbors; interrupt to stop.\n"
                      "T  appeared  ge3: 00:11:22:33:44:55 port eth0 (phone)\n"
-                     "T  changed   ge3: 00:11:22:33:44:55 port eth0 (phone-renamed)\n"
+                     "T  changed   ge3: 00:11:22:33:44:55 port eth0 (phone-renamed): sys_name\n"
                      "T  left      ge3: 00:11:22:33:44:55 port eth0 (phone-renamed)\n");
 
     polls = 0;
@@ -491,6 +491,89 @@ TEST_F(CtlTest, WatchReportsAppearChangeAndLeave)
     EXPECT_EQ(ev["event"], "appeared");
     EXPECT_EQ(ev["port"], "ge6");
     EXPECT_EQ(ev["neighbor"]["sys_name"], "cam");
+}
+
+// A phone: LLDP-MED capabilities and a voice policy with this DSCP.
+fb::Bytes phone_frame(uint8_t dscp, const fb::Mac& mac = fb::kNeighborMac)
+{
+    const uint32_t med = 0x0012BB;
+    // Voice, tagged VLAN 20, priority 5: flags/VLAN/priority/DSCP packed into three octets.
+    const uint32_t packed = (1u << 22) | (20u << 9) | (5u << 6) | dscp;
+    fb::Bytes policy = {0x01, uint8_t(packed >> 16), uint8_t(packed >> 8), uint8_t(packed)};
+    return fb::Frame()
+        .src(mac)
+        .mandatory(120, "eth0", mac)
+        .add(fb::sys_name("phone"))
+        .add(fb::org_tlv(med, 1, fb::hex("0033 03")))
+        .add(fb::org_tlv(med, 2, policy))
+        .end()
+        .build();
+}
+
+TEST_F(CtlTest, WatchReportsMedOnlyChangesByFieldAndAReplacementAsLeaveAndAppear)
+{
+    ASSERT_EQ(load(), 0);
+    fb::enable_rx(2);
+    ASSERT_EQ(fb::rx(2, phone_frame(46)), 0u);
+    int polls = 0;
+    const fb::Mac other{0x02, 0x00, 0x00, 0x00, 0x00, 0x99};
+    configure_ = [&](ctl::Ctl& c) {
+        c.clock = [] { return std::string("T"); };
+        c.stop = [&] { return polls >= 3; };
+        c.sleep = [&] {
+            ++polls;
+            if (polls == 1)
+                ASSERT_EQ(fb::rx(2, phone_frame(34)), 0u);   // only the policy's DSCP moves
+            if (polls == 2)
+                ASSERT_EQ(fb::rx(2, phone_frame(34, other)), 0u);   // another phone on the port
+        };
+    };
+    ASSERT_EQ(run("watch"), ctl::kExitOk) << err();
+    EXPECT_EQ(out(), "Watching the neighbors; interrupt to stop.\n"
+                     "T  appeared  ge3: 00:11:22:33:44:55 port eth0 (phone)\n"
+                     "T  changed   ge3: 00:11:22:33:44:55 port eth0 (phone): med.policy.0.dscp\n"
+                     "T  left      ge3: 00:11:22:33:44:55 port eth0 (phone)\n"
+                     "T  appeared  ge3: 02:00:00:00:00:99 port eth0 (phone)\n");
+
+    polls = 0;
+    ASSERT_EQ(fb::rx(2, phone_frame(46, other)), 0u);
+    configure_ = [&](ctl::Ctl& c) {
+        c.clock = [] { return std::string("T"); };
+        c.stop = [&] { return polls >= 2; };
+        c.sleep = [&] {
+            if (++polls == 1)
+                ASSERT_EQ(fb::rx(2, phone_frame(34, other)), 0u);
+        };
+    };
+    ASSERT_EQ(run("watch", Format::kJson), ctl::kExitOk) << err();
+    std::istringstream lines(out());
+    std::string line;
+    std::vector<nlohmann::json> ev;
+    while (std::getline(lines, line))
+        ev.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(ev.size(), 2u) << out();
+    EXPECT_EQ(ev[1]["event"], "changed");
+    EXPECT_EQ(ev[1]["changed"], nlohmann::json::array({"med.policy.0.dscp"}));
+    EXPECT_EQ(ev[1]["neighbor"]["med"]["policy"][0]["dscp"], 34);
+}
+
+TEST_F(CtlTest, WatchSaysWhenTheDaemonStopped)
+{
+    ASSERT_EQ(load(), 0);
+    neighbor(2, "phone");
+    int polls = 0;
+    configure_ = [&](ctl::Ctl& c) {
+        c.clock = [] { return std::string("T"); };
+        c.stop = [&] { return polls >= 5; };
+        c.sleep = [&] {
+            if (++polls == 2)
+                mux_.down = true;
+        };
+    };
+    EXPECT_EQ(run("watch"), ctl::kExitNoDaemon);
+    EXPECT_EQ(err(), "l2g-lldpctl: daemon stopped\n");
+    EXPECT_EQ(polls, 2);
+    EXPECT_NE(out().find("appeared  ge3"), std::string::npos) << out();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,7 +13,8 @@
 #   - LLDP-MED policy and civic location configured through the CLI reach lldpd decoded;
 #   - a refused operation prints its status name and sentence and exits 1;
 #   - `show running-config` read back by --config gives the same running configuration;
-#   - `watch` reports the neighbor appearing, changing its name and, when lldpd stops, leaving.
+#   - `watch` reports the neighbor appearing, changing its name and, when lldpd stops, leaving;
+#     a watch whose daemon stops says "daemon stopped" and exits 3.
 #
 # Usage (root): tests/integration/cli_netns.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
@@ -242,4 +243,18 @@ set -e
 jq -e -s 'map(select(.event == "appeared" and .port == "ge1" and .neighbor.sys_name == "cli-peer")) | length > 0' \
     "$work/watch.out" >/dev/null || fail "watch did not report cli-peer appearing: $(cat "$work/watch.out")"
 ok "watch reports the neighbor appearing, changing and leaving"
+
+# ---- watch whose daemon stops
+"$ctl_bin" --socket "$work/copy.sock" watch >"$work/watch2.out" 2>"$work/watch2.log" &
+watch2_pid=$!
+pids+=("$watch2_pid")
+wait_for 50 grep -q Watching "$work/watch2.out" || fail "the second watch did not start"
+stop_pid "$(cat "$work/copy.pid")"
+set +e
+wait "$watch2_pid"
+rc=$?
+set -e
+[ "$rc" -eq 3 ] && [ "$(cat "$work/watch2.log")" = "l2g-lldpctl: daemon stopped" ] ||
+    fail "watch of a stopped daemon: exit $rc, $(cat "$work/watch2.log")"
+ok "watch says when the daemon stopped"
 echo "CLI namespace test: ok"
