@@ -67,9 +67,11 @@ void Ctl::emit(const Json& doc, const std::function<void()>& text)
     case Format::kKeyValue:
         write_keyvalue(out_, doc);
         break;
-    case Format::kText:
+    case Format::kText: {
+        const Table::CutCells cut(terminal);
         text();
         break;
+    }
     }
 }
 

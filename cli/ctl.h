@@ -32,6 +32,8 @@ public:
     // process's SIGINT/SIGTERM flag (watch then installs the handlers that set it).
     std::function<void()> sleep = nullptr;
     std::function<bool()> stop = nullptr;
+    // Whether standard output is a terminal: only then are table cells cut to fit the screen.
+    bool terminal = false;
     // For watch: the time printed with each event (default: the wall clock, UTC, ISO 8601).
     std::function<std::string()> clock = nullptr;
 

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <string>
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
         socket_path = kUnitSocketPath;
     auto transport = l2g::ctl::make_socket_transport(socket_path);
     l2g::ctl::Ctl ctl(*transport, format, std::cout, std::cerr);
+    ctl.terminal = isatty(STDOUT_FILENO) == 1;
     try {
         const int rc = ctl.run(words);
         std::cout.flush();

@@ -59,6 +59,8 @@ std::string cut(const std::string& s, size_t max)
 
 }  // namespace
 
+thread_local bool Table::cut_ = false;
+
 void Table::write(std::ostream& out) const
 {
     std::vector<size_t> width(cols_.size());
@@ -68,7 +70,9 @@ void Table::write(std::ostream& out) const
     for (const auto& r : rows_) {
         std::vector<std::string> line;
         for (size_t c = 0; c < cols_.size(); ++c) {
-            std::string v = c < r.size() ? cut(printable(r[c]), cols_[c].max) : "";
+            std::string v = c < r.size() ? printable(r[c]) : "";
+            if (cut_)
+                v = cut(v, cols_[c].max);
             width[c] = std::max(width[c], columns(v));
             line.push_back(std::move(v));
         }
@@ -170,18 +174,32 @@ public:
             l += std::string(kValueColumn - l.size(), ' ');
         else
             l += ' ';
-        // Long values go on over further lines under the value column, broken at blanks where
-        // there are any, so that nothing passes column 80.
+        // Long values go on over further lines under the value column, so that nothing passes
+        // column 80. A line ends after the last comma or semicolon, or at the last blank, that
+        // fits: a word is cut only when it alone is longer than the line.
         std::string rest = printable(value);
         const size_t room = kWidth - kValueColumn;
         size_t first = l.size() < kWidth - 20 ? kWidth - l.size() : room;
         while (columns(rest) > first) {
-            size_t cut = cut_point(rest, first);
-            size_t brk = rest.rfind(' ', cut);
-            if (brk != std::string::npos && brk > 0 && brk >= cut / 2)
-                cut = brk;
-            out_ << l << rest.substr(0, cut) << "\n";
-            rest = rest.substr(cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
+            const size_t fit = cut_point(rest, first);
+            size_t end = fit, next = fit;
+            for (size_t k = fit; k > 0; --k) {
+                if (rest[k] == ' ') {
+                    end = k;
+                    next = k + 1;
+                    break;
+                }
+                if (rest[k - 1] == ',' || rest[k - 1] == ';') {
+                    end = next = k;
+                    break;
+                }
+            }
+            while (end > 0 && rest[end - 1] == ' ')
+                --end;
+            while (next < rest.size() && rest[next] == ' ')
+                ++next;
+            out_ << l << rest.substr(0, end) << "\n";
+            rest = rest.substr(next);
             l = std::string(kValueColumn, ' ');
             first = room;
         }

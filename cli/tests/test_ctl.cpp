@@ -289,6 +289,18 @@ TEST_F(CtlTest, NeighborsTableJsonAndKeyValue)
     EXPECT_EQ(out().find("ge1"), std::string::npos);
 }
 
+TEST_F(CtlTest, LongValuesWrapAfterACommaOrAtABlankNeverInAWord)
+{
+    ASSERT_EQ(run("configure port ge1 tlvs all"), ctl::kExitOk) << err();
+    ASSERT_EQ(run("show port ge1"), ctl::kExitOk) << err();
+    EXPECT_NE(out().find("  TLVs:                 port-desc,sys-name,sys-desc,sys-capa,mac-phy,link-agg,\n" +
+                         std::string(24, ' ') + "max-frame-size,mgmt-addr\n"),
+              std::string::npos)
+        << out();
+    for (size_t a = 0, b; (b = out().find('\n', a)) != std::string::npos; a = b + 1)
+        EXPECT_LE(b - a, 80u);
+}
+
 TEST_F(CtlTest, NeighborDetailAndEmptyTable)
 {
     ASSERT_EQ(run("show neighbors"), ctl::kExitOk);
@@ -522,10 +534,11 @@ TEST_F(CtlTest, WatchReportsMedOnlyChangesByFieldAndAReplacementAsLeaveAndAppear
         c.stop = [&] { return polls >= 3; };
         c.sleep = [&] {
             ++polls;
-            if (polls == 1)
+            if (polls == 1) {
                 ASSERT_EQ(fb::rx(2, phone_frame(34)), 0u);   // only the policy's DSCP moves
-            if (polls == 2)
+            } else if (polls == 2) {
                 ASSERT_EQ(fb::rx(2, phone_frame(34, other)), 0u);   // another phone on the port
+            }
         };
     };
     ASSERT_EQ(run("watch"), ctl::kExitOk) << err();
@@ -541,8 +554,9 @@ TEST_F(CtlTest, WatchReportsMedOnlyChangesByFieldAndAReplacementAsLeaveAndAppear
         c.clock = [] { return std::string("T"); };
         c.stop = [&] { return polls >= 2; };
         c.sleep = [&] {
-            if (++polls == 1)
+            if (++polls == 1) {
                 ASSERT_EQ(fb::rx(2, phone_frame(34, other)), 0u);
+            }
         };
     };
     ASSERT_EQ(run("watch", Format::kJson), ctl::kExitOk) << err();
@@ -652,13 +666,14 @@ void fill(char (&f)[N], const std::string& s)
 
 class RecordFormTest : public ::testing::Test {
 protected:
-    std::string show(const std::string& line, Format f)
+    std::string show(const std::string& line, Format f, bool terminal = false)
     {
         std::vector<std::string> w;
         cmdlang::ParseError e;
         cmdlang::split_line(line, w, e);
         std::ostringstream out, err;
         ctl::Ctl c(t_, f, out, err);
+        c.terminal = terminal;
         EXPECT_EQ(c.run(w), ctl::kExitOk) << err.str();
         return out.str();
     }
@@ -693,10 +708,14 @@ TEST_F(RecordFormTest, FieldsWithoutNulAndControlCharactersStayInBounds)
     EXPECT_NE(kv.find("neighbors.ge2.sys_name=" + std::string(65, 'N') + "\n"), std::string::npos);
     EXPECT_EQ(kv.find('\x1b'), std::string::npos);
 
-    const std::string text = show("show neighbors", Format::kText);
+    const std::string text = show("show neighbors", Format::kText, /*terminal=*/true);
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
     EXPECT_EQ(text.find("\nFAKE"), std::string::npos) << text;
     EXPECT_NE(text.find("  NNNNNNNNNNN...  "), std::string::npos) << text;   // cut to the column
+    // Into a pipe or a file the cell goes whole.
+    const std::string piped = show("show neighbors", Format::kText);
+    EXPECT_NE(piped.find("  " + std::string(65, 'N') + "  "), std::string::npos) << piped;
+    EXPECT_EQ(piped.find("..."), std::string::npos) << piped;
 
     // Every cell as long as its field allows: the table still fits 80 columns.
     display_entry_t wide = d;
@@ -706,7 +725,7 @@ TEST_F(RecordFormTest, FieldsWithoutNulAndControlCharactersStayInBounds)
     wide.ttl = 65535;
     t_.names[0] = std::string(31, 'L');
     t_.remote[0] = wide;
-    const std::string table = show("show neighbors", Format::kText);
+    const std::string table = show("show neighbors", Format::kText, /*terminal=*/true);
     for (size_t a = 0, b; (b = table.find('\n', a)) != std::string::npos; a = b + 1)
         EXPECT_LE(b - a, 80u) << table.substr(a, b - a);
 
