@@ -134,6 +134,22 @@ std::string civic_words(const std::vector<uint8_t>& lci)
     return s;
 }
 
+// Coordinates as latitude, longitude, altitude and datum where the record has them decoded, else
+// the octets as they are.
+std::string coordinates_words(const Json& j, const char* hex_key)
+{
+    const auto it = j.find("coordinates");
+    if (it == j.end() || !it->is_object())
+        return str(j, hex_key);
+    cmdlang::Coordinates c;
+    c.latitude = it->value("latitude", 0.0);
+    c.longitude = it->value("longitude", 0.0);
+    c.altitude = it->value("altitude", 0.0);
+    c.altitude_type = it->value("altitude_type", uint8_t(0));
+    c.datum = it->value("datum", uint8_t(0));
+    return cmdlang::coordinates_text(c);
+}
+
 std::string elin_words(const std::vector<uint8_t>& elin)
 {
     std::string s(elin.begin(), elin.end());
@@ -160,6 +176,9 @@ uint64_t num(const Json& j, const char* key)
 }
 
 namespace {
+
+// Tenths of a watt as "5.0 W".
+std::string watts(uint64_t tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " W"; }
 
 // Indented "Label: value" lines, skipping empty values.
 class Detail {
@@ -282,17 +301,20 @@ void entry_detail(std::ostream& out, const Json& e, bool local)
         d.line("Port VLAN ID", std::to_string(num(e, "pvid")));
     d.line("VLAN names", str(e, "vlan_names"));
     if (num(e, "power_valid") == 1) {
+        // The support, state and pair fields are the PSE's; a PD sends them as they are.
+        const bool pse = num(e, "power_port_class") != 0;
+        const std::string who = pse ? "PSE " : "";
         d.line("Power port class", str(e, "power_port_class_str"));
-        d.line("PSE MDI power", str(e, "power_mdi_support_str") + ", " + str(e, "power_mdi_enabled_str"));
-        d.line("PSE pair control", str(e, "power_pair_control_str"));
-        d.line("PSE power pair", str(e, "power_pair_str"));
+        d.line(who + "MDI power", str(e, "power_mdi_support_str") + ", " + str(e, "power_mdi_enabled_str"));
+        d.line(who + "pair control", str(e, "power_pair_control_str"));
+        d.line(who + "power pair", str(e, "power_pair_str"));
         d.line("Power class", str(e, "power_class_str"));
         if (num(e, "power_ext_valid") == 1) {
             d.line("Power type", str(e, "power_type_str"));
             d.line("Power source", str(e, "power_source_str"));
             d.line("Power priority", str(e, "power_priority_str"));
-            d.line("PD requested power", std::to_string(num(e, "power_pd_requested")) + " x 0.1 W");
-            d.line("PSE allocated power", std::to_string(num(e, "power_pse_allocated")) + " x 0.1 W");
+            d.line("PD requested power", watts(num(e, "power_pd_requested")));
+            d.line("PSE allocated power", watts(num(e, "power_pse_allocated")));
         }
     }
 }
@@ -313,7 +335,7 @@ void med_detail(std::ostream& out, const Json& m)
         d.line("Network policy", v);
     }
     if (num(m, "coord_valid") == 1)
-        d.line("Coordinates", str(m, "coord_str"));
+        d.line("Coordinates", coordinates_words(m, "coord_str"));
     if (num(m, "civic_valid") == 1) {
         const std::string w = civic_words(octets_of(str(m, "civic_str")));
         d.line("Civic address", w.empty() ? str(m, "civic_str") : w);
@@ -326,8 +348,9 @@ void med_detail(std::ostream& out, const Json& m)
         d.line("Power type", str(m, "power_type_str"));
         d.line("Power source", str(m, "power_source_str"));
         d.line("Power priority", str(m, "power_priority_str"));
-        const uint64_t v = num(m, "power_value");
-        d.line("Power value", std::to_string(v / 10) + "." + std::to_string(v % 10) + " W");
+        // A PD's value is the power it asks for, a PSE's the power it can give.
+        const bool pd = (num(m, "power_type") & 1) == 1;
+        d.line(pd ? "Requested power" : "Available power", watts(num(m, "power_value")));
     }
     for (auto it = m["inventory"].begin(); it != m["inventory"].end(); ++it) {
         std::string label = it.key();
@@ -383,7 +406,7 @@ void port_detail(std::ostream& out, const Json& e)
         const Json& loc = e["med_location"];
         std::string where;
         if (num(loc, "coord_len"))
-            where += "coordinate " + str(loc, "coord");
+            where += "coordinate " + coordinates_words(loc, "coord");
         if (num(loc, "civic_len")) {
             const std::string w = civic_words(octets_of(str(loc, "civic")));
             where += (where.empty() ? "" : "; ") + std::string("civic ") + (w.empty() ? str(loc, "civic") : w);
@@ -393,8 +416,9 @@ void port_detail(std::ostream& out, const Json& e)
         d.line("Location", where.empty() ? "none" : where);
     }
     if (e.contains("med_neighbor"))
-        d.line("Neighbor", std::string(num(e, "med_neighbor") == 1 ? "LLDP-MED" : "-") +
-                               (num(e, "voice_neighbor") == 1 ? ", voice endpoint" : ""));
+        d.line("LLDP-MED neighbor", num(e, "med_neighbor") == 1 ? "yes" : "no");
+    if (e.contains("voice_neighbor"))
+        d.line("Voice endpoint", num(e, "voice_neighbor") == 1 ? "yes" : "no");
     if (e.contains("tx_timer"))
         d.line("Timers", "tx " + std::to_string(num(e, "tx_timer")) + " s, reinit " +
                              std::to_string(num(e, "reinit_timer")) + " s, tx delay " +

@@ -14,6 +14,7 @@
 #include "cli/ctl.h"
 #include "cli/tests/mux_transport.h"
 #include "cmdlang/cmdlang.h"
+#include "cmdlang/coordinates.h"
 #include "proto/lldp/lldp_config.h"
 #include "proto/lldp/lldp_db.h"
 #include "proto/lldp/lldp_state.h"
@@ -846,6 +847,109 @@ TEST_F(RecordFormTest, MedNeighborInEveryForm)
     EXPECT_NE(text.find("    Civic address:      DE, city HH\n"), std::string::npos) << text;
     EXPECT_NE(text.find("    ELIN:               1234567890\n"), std::string::npos) << text;
     EXPECT_NE(text.find("    Serial number:      SN-77\n"), std::string::npos) << text;
+}
+
+TEST_F(RecordFormTest, FieldsOfTlvsNotSentAreLeftOutAndTheMauTypeHasItsNumber)
+{
+    display_entry_t bare{};
+    bare.chassis_subtype = 4;
+    bare.port_subtype = 5;
+    fill(bare.chassis_id_str, "00:01:02:03:04:05");
+    t_.remote[0] = bare;
+    display_entry_t full = bare;
+    full.mac_phy_valid = 1;
+    full.autoneg_support = 1;
+    fill(full.mau_type_str, "100BASE-TX full duplex mode");
+    full.max_frame_valid = 1;
+    full.max_frame_size = 1522;
+    full.pvid_valid = 1;
+    full.pvid = 7;
+    t_.remote[1] = full;
+
+    for (Format f : {Format::kJson, Format::kKeyValue}) {
+        const std::string out = show("show neighbors", f);
+        nlohmann::json ge1, ge2;
+        if (f == Format::kJson) {
+            auto j = nlohmann::json::parse(out);
+            ge1 = j["neighbors"]["ge1"];
+            ge2 = j["neighbors"]["ge2"];
+        }
+        // One schema: the same keys in both forms, the flags present, the values of absent TLVs not.
+        for (const char* gone : {"max_frame_size", "pvid", "autoneg_support", "mau_type", "mau_type_str", "mgmt_addr_str",
+                                 "power_class", "power_pd_requested", "link_agg_status_str"}) {
+            if (f == Format::kJson) {
+                EXPECT_FALSE(ge1.contains(gone)) << gone;
+            } else {
+                EXPECT_EQ(out.find(std::string("neighbors.ge1.") + gone + "="), std::string::npos) << gone << "\n" << out;
+            }
+        }
+        for (const char* kept : {"max_frame_valid", "pvid_valid", "mac_phy_valid", "power_valid", "link_agg_valid"}) {
+            if (f == Format::kJson) {
+                EXPECT_EQ(ge1[kept], 0) << kept;
+            } else {
+                EXPECT_NE(out.find(std::string("neighbors.ge1.") + kept + "=0\n"), std::string::npos) << kept;
+            }
+        }
+        if (f == Format::kJson) {
+            EXPECT_EQ(ge2["mau_type"], 16);
+            EXPECT_EQ(ge2["mau_type_str"], "100BASE-TX full duplex mode");
+            EXPECT_EQ(ge2["max_frame_size"], 1522);
+            EXPECT_EQ(ge2["pvid"], 7);
+        } else {
+            EXPECT_NE(out.find("neighbors.ge2.mau_type=16\nneighbors.ge2.mau_type_str=100BASE-TX full duplex mode\n"),
+                      std::string::npos)
+                << out;
+        }
+    }
+}
+
+TEST_F(RecordFormTest, PowerInWattsCoordinatesInDegreesAndLabelsThatSayWhatAFieldIs)
+{
+    display_entry_t d{};
+    d.chassis_subtype = 4;
+    d.port_subtype = 5;
+    fill(d.chassis_id_str, "00:01:02:03:04:05");
+    d.power_valid = 1;
+    d.power_port_class = 0;   // a PD
+    fill(d.power_port_class_str, "PD");
+    fill(d.power_mdi_support_str, "Supported");
+    fill(d.power_mdi_enabled_str, "Enabled");
+    d.power_ext_valid = 1;
+    d.power_pd_requested = 50;
+    d.power_pse_allocated = 154;
+    t_.remote[0] = d;
+    display_med_entry_t m{};
+    m.capa_valid = 1;
+    m.tlv_present = LLDP_MED_PRESENT_CAPA | LLDP_MED_PRESENT_LOCATION | LLDP_MED_PRESENT_EXT_PD;
+    m.ext_power_valid = 1;
+    m.power_type = 1;   // PD
+    m.power_value = 130;
+    cmdlang::Coordinates c;
+    c.latitude = 51.5;
+    c.longitude = -0.125;
+    c.altitude = 35.5;
+    std::string why;
+    uint8_t lci[cmdlang::kCoordinatesLen];
+    ASSERT_TRUE(cmdlang::coordinates_encode(c, lci, why)) << why;
+    m.coord_valid = 1;
+    std::memcpy(m.coord, lci, sizeof lci);
+    fill(m.coord_str, "88:67:00:00:00:...");   // only the octets are decoded
+    t_.remote_med[0] = m;
+
+    const std::string text = show("show neighbors --detail", Format::kText);
+    EXPECT_NE(text.find("  Power port class:     PD\n  MDI power:            Supported, Enabled\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("PSE MDI power"), std::string::npos) << text;
+    EXPECT_NE(text.find("  PD requested power:   5.0 W\n  PSE allocated power:  15.4 W\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("x 0.1 W"), std::string::npos) << text;
+    EXPECT_NE(text.find("    Requested power:    13.0 W\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    Coordinates:        51.500000 N, 0.125000 W, 35.5 m, WGS84\n"), std::string::npos) << text;
+
+    auto j = nlohmann::json::parse(show("show neighbors", Format::kJson));
+    const auto& co = j["neighbors"]["ge1"]["med"]["coordinates"];
+    EXPECT_EQ(co["latitude"], 51.5);
+    EXPECT_EQ(co["longitude"], -0.125);
+    EXPECT_EQ(co["altitude"], 35.5);
+    EXPECT_EQ(co["datum_str"], "WGS84");
 }
 
 
