@@ -214,7 +214,38 @@ int Ctl::write_commands(const std::vector<std::string>& words)
             return kExitFailed;
         }
     }
+    warn_timers(r.requests);
     return kExitOk;
+}
+
+void Ctl::warn_timers(const std::vector<cmdlang::Request>& applied)
+{
+    const bool timers = std::any_of(applied.begin(), applied.end(), [](const cmdlang::Request& q) {
+        return q.code == SKI_LLDP_TX_INTERVAL_SET || q.code == SKI_LLDP_HOLDTIME_SET || q.code == SKI_LLDP_TX_DELAY_SET;
+    });
+    if (!timers)
+        return;
+    // The agent cannot report its interval and hold multiplier: the daemon's record of applied
+    // commands can, and else this line does. The start values stand for what neither set.
+    uint32_t interval = 30, hold = 4;
+    std::vector<cmdlang::Request> record;
+    const std::vector<cmdlang::Request>& seen = t_.config_record(record) ? record : applied;
+    for (const auto& q : seen) {
+        if (q.code == SKI_LLDP_TX_INTERVAL_SET)
+            interval = u32_at(q.block, 0);
+        else if (q.code == SKI_LLDP_HOLDTIME_SET)
+            hold = q.block[0];
+    }
+    Block b{};
+    uint32_t delay = 0;
+    if (call(SKI_LLDP_TX_DELAY_GET, b) == 0)
+        delay = record_at<uint16_t>(b, 0);
+    if (delay > interval)
+        err_ << "l2g-lldpctl: warning: tx-delay " << delay << " s is longer than the transmit interval " << interval
+             << " s: an LLDPDU for a change waits longer than the next periodic one\n";
+    if (uint64_t(interval) * hold > 65535)
+        err_ << "l2g-lldpctl: warning: tx-interval " << interval << " s times hold-multiplier " << hold
+             << " is more than 65535 s: the time to live is cut to 65535 s\n";
 }
 
 int Ctl::show(const std::vector<std::string>& words)

@@ -42,6 +42,8 @@ private:
 
     int raw(const std::vector<std::string>& words);
     int write_commands(const std::vector<std::string>& words);
+    // Warns on stderr about timer settings the agent accepts but that make no sense together.
+    void warn_timers(const std::vector<cmdlang::Request>& applied);
     int show(const std::vector<std::string>& words);
     int watch(const std::vector<std::string>& words);
     int get(const std::vector<std::string>& words);

@@ -468,6 +468,40 @@ TEST_F(CtlTest, RunningConfigOfAFreshAgentIsEmptyAndWorksWithoutTheRecord)
     EXPECT_NE(err().find("transmit interval"), std::string::npos) << err();
 }
 
+// Accepted settings that make no sense together are applied and warned about on stderr.
+TEST_F(CtlTest, TimersThatMakeNoSenseTogetherAreAppliedWithAWarning)
+{
+    struct Case {
+        const char* line;
+        const char* warning;   // nullptr: none
+    };
+    const Case cases[] = {
+        {"configure lldp tx-delay 20", nullptr},   // within the start interval of 30 s
+        {"configure lldp tx-delay 40",
+         "l2g-lldpctl: warning: tx-delay 40 s is longer than the transmit interval 30 s: an LLDPDU for a change "
+         "waits longer than the next periodic one\n"},
+        {"configure lldp tx-interval 50", nullptr},   // now the delay fits again
+        {"configure lldp tx-interval 10",
+         "l2g-lldpctl: warning: tx-delay 40 s is longer than the transmit interval 10 s: an LLDPDU for a change "
+         "waits longer than the next periodic one\n"},
+        {"configure lldp tx-delay 2 tx-interval 30000 hold-multiplier 3",
+         "l2g-lldpctl: warning: tx-interval 30000 s times hold-multiplier 3 is more than 65535 s: the time to live "
+         "is cut to 65535 s\n"},
+        {"configure lldp hold-multiplier 2", nullptr},
+        {"configure port ge1 mode rxtx", nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.line), ctl::kExitOk) << c.line << "\n" << err();
+        EXPECT_EQ(err(), c.warning ? c.warning : "") << c.line;
+    }
+    EXPECT_EQ(lldp_tx_interval, 30000u);
+    EXPECT_EQ(lldp_tx_delay, 2u);
+    // Without the daemon's record the line alone tells the interval.
+    mux_.have_record = false;
+    EXPECT_EQ(run("configure lldp tx-interval 1 tx-delay 5"), ctl::kExitOk);
+    EXPECT_NE(err().find("tx-delay 5 s is longer than the transmit interval 1 s"), std::string::npos) << err();
+}
+
 // ---------------------------------------------------------------------------------------------
 // watch
 // ---------------------------------------------------------------------------------------------
