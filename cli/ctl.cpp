@@ -277,10 +277,10 @@ int Ctl::show(const std::vector<std::string>& words)
         return usage(e);
     };
     const bool takes_ports = what == "neighbors" || what == "local" || what == "statistics" || what == "port" ||
-                             what == "ports" || what == "overload";
+                             what == "ports" || what == "overload" || what == "mismatches";
     if (!takes_ports && what != "config" && what != "change-time" && what != "running-config")
-        return bad_word(what, "unknown; neighbors, local, statistics, port, config, overload, change-time or "
-                              "running-config is expected");
+        return bad_word(what, "unknown; neighbors, local, statistics, port, config, overload, mismatches, "
+                              "change-time or running-config is expected");
     if (detail && what != "neighbors")
         return bad_word("--detail", "only show neighbors takes --detail");
     if (!takes_ports && !port_words.empty())
@@ -295,7 +295,8 @@ int Ctl::show(const std::vector<std::string>& words)
             }
             const uint32_t n = ports().count();
             // Neighbors may sit on any port; the rest show the non-trunk ports by default.
-            const uint32_t shown = what == "neighbors" || n <= cmdlang::kTrunkPorts ? n : n - cmdlang::kTrunkPorts;
+            const uint32_t shown =
+                what == "neighbors" || what == "mismatches" || n <= cmdlang::kTrunkPorts ? n : n - cmdlang::kTrunkPorts;
             for (uint32_t p = 0; p < shown; ++p)
                 list.push_back(p);
         } else {
@@ -323,6 +324,8 @@ int Ctl::show(const std::vector<std::string>& words)
         return show_port(list);
     if (what == "overload")
         return show_overload(list);
+    if (what == "mismatches")
+        return show_mismatches(list);
     if (what == "config")
         return show_config();
     if (what == "change-time")
@@ -493,6 +496,37 @@ int Ctl::show_overload(const std::vector<uint32_t>& list)
         all[key_of(all, p)] = overload_json(record_at<lldp_tlv_overload_t>(b, SKI_LLDP_OFF_LOCAL_VIEW));
     }
     emit(doc, [&] { overload_text(out_, all); });
+    return kExitOk;
+}
+
+int Ctl::show_mismatches(const std::vector<uint32_t>& list)
+{
+    std::vector<MismatchRow> rows;
+    if (!t_.mismatches(rows)) {
+        err_ << "l2g-lldpctl: " << t_.error() << "\n";
+        return kExitNoDaemon;
+    }
+    Json doc;
+    Json& all = doc["mismatches"] = Json::object();
+    for (uint32_t p : list) {
+        Json found = Json::array();
+        for (const auto& r : rows) {
+            if (r.port != p)
+                continue;
+            Json j;
+            j["kind"] = r.kind;
+            j["kind_str"] = r.kind_label;
+            j["kind_text"] = r.kind_text;
+            j["vlan_id"] = r.vlan_id;
+            j["local"] = r.local;
+            j["neighbor"] = r.neighbor;
+            j["since"] = r.since;
+            found.push_back(j);
+        }
+        if (!found.empty())
+            all[key_of(all, p)] = found;
+    }
+    emit(doc, [&] { mismatches_text(out_, all); });
     return kExitOk;
 }
 

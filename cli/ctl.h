@@ -58,6 +58,7 @@ private:
     int show_overload(const std::vector<uint32_t>& ports);
     int show_change_time();
     int show_running_config();
+    int show_mismatches(const std::vector<uint32_t>& ports);
 
     // Sends a command; throws Failure when it does not reach the agent.
     int32_t call(uint32_t code, Block& block);

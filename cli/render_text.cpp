@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "cli/render.h"
 #include "cmdlang/civic.h"
@@ -483,6 +484,29 @@ void overload_text(std::ostream& out, const Json& all)
         out << "  Limit " << o["limit"].dump() << ", total " << o["total"].dump() << ", remaining "
             << o["remain"].dump() << (num(o, "over") == 1 ? " (some TLVs are left out)" : "") << "\n";
     }
+}
+
+void mismatches_text(std::ostream& out, const Json& all)
+{
+    if (all.empty()) {
+        out << "No mismatches.\n";
+        return;
+    }
+    Table t({{"Port", 8}, {"Mismatch", 18}, {"Port has", 18}, {"Neighbor sends", 18}, {"Since", 20}});
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        for (const Json& m : it.value()) {
+            std::string what = str(m, "kind_text");
+            if (num(m, "vlan_id"))
+                what += " of VLAN " + std::to_string(num(m, "vlan_id"));
+            const std::time_t since = std::time_t(num(m, "since"));
+            std::tm tm{};
+            char when[32] = "";
+            if (gmtime_r(&since, &tm))
+                std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
+            t.row({it.key(), what, str(m, "local"), str(m, "neighbor"), when});
+        }
+    }
+    t.write(out);
 }
 
 void change_time_text(std::ostream& out, uint64_t t)

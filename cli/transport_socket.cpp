@@ -38,6 +38,16 @@ public:
         return true;
     }
 
+    bool mismatches(std::vector<MismatchRow>& out) override
+    {
+        out.clear();
+        if (!connect())
+            return false;
+        // The daemon's mismatch request is not in this protocol version.
+        error_ = "the daemon does not report mismatches";
+        return false;
+    }
+
     std::string error() const override { return error_; }
 
 private:

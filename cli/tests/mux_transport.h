@@ -37,12 +37,18 @@ public:
         out = record;
         return true;
     }
+    bool mismatches(std::vector<ctl::MismatchRow>& out) override
+    {
+        out = mismatch_rows;
+        return !down;
+    }
     std::string error() const override { return "cannot connect to /run/test.sock: Connection refused"; }
 
     bool down = false;
     bool have_record = true;
     uint32_t calls = 0;
     std::vector<ctl::Request> record;
+    std::vector<ctl::MismatchRow> mismatch_rows;   // what the daemon's mismatch report holds
 };
 
 }  // namespace l2g::cli_test

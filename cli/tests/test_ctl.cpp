@@ -468,6 +468,36 @@ TEST_F(CtlTest, RunningConfigOfAFreshAgentIsEmptyAndWorksWithoutTheRecord)
     EXPECT_NE(err().find("transmit interval"), std::string::npos) << err();
 }
 
+TEST_F(CtlTest, MismatchesInEveryFormAndByPort)
+{
+    ASSERT_EQ(run("show mismatches"), ctl::kExitOk) << err();
+    EXPECT_EQ(out(), "No mismatches.\n");
+    mux_.mismatch_rows = {
+        {0, 1, "native_vlan", "native VLAN", 1766534400, 0, "ge1", "1", "20"},
+        {0, 6, "vlan_name", "VLAN name", 1766534401, 30, "ge1", "cameras", "Cameras"},
+        {21, 2, "max_frame_size", "maximum frame size", 1766534402, 0, "lag2", "1518", "9216"},
+    };
+    ASSERT_EQ(run("show mismatches"), ctl::kExitOk) << err();
+    EXPECT_EQ(out(), "Port  Mismatch              Port has  Neighbor sends  Since\n"
+                     "ge1   native VLAN           1         20              2025-12-24T00:00:00Z\n"
+                     "ge1   VLAN name of VLAN 30  cameras   Cameras         2025-12-24T00:00:01Z\n"
+                     "lag2  maximum frame size    1518      9216            2025-12-24T00:00:02Z\n");
+    ASSERT_EQ(run("show mismatches lag2", Format::kJson), ctl::kExitOk) << err();
+    auto j = nlohmann::json::parse(out());
+    ASSERT_EQ(j["mismatches"].size(), 1u) << out();
+    EXPECT_EQ(j["mismatches"]["lag2"][0]["kind"], 2);
+    EXPECT_EQ(j["mismatches"]["lag2"][0]["kind_str"], "max_frame_size");
+    EXPECT_EQ(j["mismatches"]["lag2"][0]["neighbor"], "9216");
+    ASSERT_EQ(run("show mismatches ge1", Format::kKeyValue), ctl::kExitOk) << err();
+    EXPECT_NE(out().find("mismatches.ge1.1.kind_str=vlan_name\nmismatches.ge1.1.kind_text=VLAN name\n"
+                         "mismatches.ge1.1.vlan_id=30\n"),
+              std::string::npos)
+        << out();
+    EXPECT_EQ(out().find("lag2"), std::string::npos) << out();
+    mux_.down = true;
+    EXPECT_EQ(run("show mismatches"), ctl::kExitNoDaemon);
+}
+
 // Accepted settings that make no sense together are applied and warned about on stderr.
 TEST_F(CtlTest, TimersThatMakeNoSenseTogetherAreAppliedWithAWarning)
 {
