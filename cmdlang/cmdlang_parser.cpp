@@ -119,7 +119,7 @@ private:
 
     void emit(const Request& r) { out_.requests.push_back(r); }
 
-    const std::vector<std::string>& w_;
+    std::vector<std::string> w_;   // the words, keywords written out
     const PortResolver& ports_;
     ParseResult& out_;
     ParseError& err_;
@@ -133,6 +133,8 @@ bool Parser::run()
     err_ = ParseError{};
     if (w_.empty())
         return true;
+    if (!expand_keywords(w_, err_))
+        return false;
     for (size_t k = 0; k < w_.size(); ++k) {
         if (w_[k] == "--help" || w_[k] == "-h" || (k == 0 && w_[k] == "help")) {
             std::vector<std::string> rest;
@@ -719,6 +721,23 @@ std::string PortTable::name(uint32_t port) const
     return std::to_string(port);
 }
 
+namespace {
+
+// "ports 0-19, trunk slots 20-27": the numbers of the non-trunk ports and of the trunk slots.
+std::string port_ranges(uint32_t n)
+{
+    auto range = [](uint32_t a, uint32_t b) { return a == b ? std::to_string(a) : std::to_string(a) + "-" + std::to_string(b); };
+    const uint32_t trunks = n < kTrunkPorts ? n : kTrunkPorts;
+    std::string s;
+    if (n > trunks)
+        s = (n - trunks == 1 ? "port " : "ports ") + range(0, n - trunks - 1);
+    if (trunks)
+        s += (s.empty() ? "" : ", ") + std::string(trunks == 1 ? "trunk slot " : "trunk slots ") + range(n - trunks, n - 1);
+    return s;
+}
+
+}  // namespace
+
 bool parse_ports(std::string_view word, const PortResolver& ports, std::vector<uint32_t>& out, ParseError& err)
 {
     out.clear();
@@ -745,8 +764,7 @@ bool parse_ports(std::string_view word, const PortResolver& ports, std::vector<u
                     if (n == 0 || !parse_number_list(item, 0, n - 1, nums)) {
                         err.word = std::string(item);
                         err.message = "\"" + std::string(item) + "\": no such port" +
-                                      (n ? " (a name, or a logical number from 0 to " + std::to_string(n - 1) + ")"
-                                         : "");
+                                      (n ? " (a name, or a logical number: " + port_ranges(n) + ")" : "");
                         return false;
                     }
                     s.insert(nums.begin(), nums.end());

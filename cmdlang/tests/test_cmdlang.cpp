@@ -46,6 +46,13 @@ const LineCase kLines[] = {
     {"tx_delay_u16", "configure lldp tx-delay 258", {{0x500B, {{0, "0201"}}}}},
     {"disable_action_flood", "configure lldp disable-action flood", {{0x5007, {{0, "01000000"}}}}},
     {"disable_action_untagged", "configure lldp disable-action flood-untagged", {{0x5007, {{0, "02000000"}}}}},
+    // Command and setting words by unambiguous prefixes; "port" and "neighbor" for their plurals.
+    {"prefixes", "conf lldp tx-int 10 hold 3 on",
+     {{0x5004, {{0, "0a000000"}}}, {0x5003, {{0, "03"}}}, {0x5001, {{0, "01000000"}}}}},
+    {"prefixes_port", "con po ge4 mo rxtx pv on",
+     {{0x5002, {{0, "03"}, {4, "03000000"}}}, {0x5009, {{0, "03000000"}, {4, "01000000"}}}}},
+    {"prefix_exact_word_wins", "configure port ge3 med on", {{0x5010, {{0, "02000000"}, {4, "01000000"}}}}},
+    {"clear_neighbor", "cle neighbor ge2", {{0x5013, {{0, "01000000"}}}}},
     {"lldp_chained", "configure lldp tx-interval 10 hold-multiplier 3 on",
      {{0x5004, {{0, "0a000000"}}}, {0x5003, {{0, "03"}}}, {0x5001, {{0, "01000000"}}}}},
     // Port mode: the mode octet at 0 and the port at 4, unlike every other per-port command.
@@ -197,7 +204,11 @@ const BadCase kBad[] = {
     {"tx_delay_big", "configure lldp tx-delay 65536", "65536", "from 0 to 65535", "tx-delay"},
     {"disable_action", "configure lldp disable-action drop", "drop", "filter, flood", "disable-action"},
     {"no_such_port", "configure port ge99 mode rx", "ge99", "no such port", "usage: configure port"},
-    {"port_number_high", "configure port 28 mode rx", "28", "from 0 to 27", "usage: configure port"},
+    {"port_number_high", "configure port 28 mode rx", "28", "a logical number: ports 0-19, trunk slots 20-27)",
+     "usage: configure port"},
+    {"prefix_ambiguous", "conf lldp tx 10", "tx", "ambiguous; tx-interval or tx-delay?", "usage: configure lldp"},
+    {"prefix_ambiguous_command", "c lldp on", "c", "ambiguous; configure or clear?", "commands:"},
+    {"prefix_of_a_value_is_no_value", "configure port ge1 mode rxt", "rxt", "rx, tx, rxtx or disabled", "usage: configure port"},
     {"port_range_reversed", "configure port 5-3 mode rx", "5-3", "no such port", "usage: configure port"},
     {"port_setting_missing", "configure port ge1", "", "a setting is missing", "usage: configure port"},
     {"bad_mode", "configure port ge1 mode both", "both", "rx, tx, rxtx or disabled", "mode rx|tx"},
@@ -318,6 +329,13 @@ TEST(Words, SplitQuotesAndComments)
     EXPECT_EQ(w, (std::vector<std::string>{"configure", "med", "inventory", "model", "Big \"Box\"", "a b"}));
     ASSERT_TRUE(split_line("\t# anything \"unclosed", w, e));
     EXPECT_TRUE(w.empty());
+    // A comment at the end of a line; a '#' inside a word or quotes is text.
+    ASSERT_TRUE(split_line("configure lldp tx-interval 10   # faster \"than default", w, e));
+    EXPECT_EQ(w, (std::vector<std::string>{"configure", "lldp", "tx-interval", "10"}));
+    ASSERT_TRUE(split_line("configure med inventory model a#b#", w, e));
+    EXPECT_EQ(w.back(), "a#b#");
+    ASSERT_TRUE(split_line("configure med inventory model \"# 1\" #c", w, e));
+    EXPECT_EQ(w.back(), "# 1");
     // An empty quoted word is a word.
     ASSERT_TRUE(split_line("configure proprietary model \"\"", w, e));
     ASSERT_EQ(w.size(), 4u);
