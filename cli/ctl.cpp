@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include "cli/ctl_internal.h"
 #include "cli/render_text.h"
@@ -149,13 +150,17 @@ void Ctl::report_failure(const cmdlang::Request& r, int32_t result)
 // ------------------------------------------------------------------------------------------
 // Commands
 // ------------------------------------------------------------------------------------------
-int Ctl::run(const std::vector<std::string>& words)
+int Ctl::run(const std::vector<std::string>& given)
 {
     try {
-        if (words.empty()) {
+        if (given.empty()) {
             err_ << cmdlang::overview();
             return kExitUsage;
         }
+        std::vector<std::string> words = given;
+        cmdlang::ParseError e;
+        if (!cmdlang::expand_keywords(words, e))
+            return usage(e);
         const bool help = std::any_of(words.begin(), words.end(), [](const std::string& w) { return w == "--help" || w == "-h"; }) ||
                           words[0] == "help";
         if (help) {
@@ -178,6 +183,45 @@ int Ctl::run(const std::vector<std::string>& words)
     } catch (const Failure&) {
         return kExitNoDaemon;
     }
+}
+
+int Ctl::run_file(std::istream& in, const std::string& path)
+{
+    std::string line;
+    for (uint32_t n = 1; std::getline(in, line); ++n) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> words;
+        cmdlang::ParseError e;
+        std::ostringstream err;
+        int rc = kExitOk;
+        if (!cmdlang::split_line(line, words, e)) {
+            err << "l2g-lldpctl: " << e.message << "\n";
+            rc = kExitUsage;
+        } else if (words.empty()) {
+            continue;
+        } else {
+            // Each line as if typed, the port table loaded once for all of them.
+            Ctl one(t_, format_, out_, err);
+            one.terminal = terminal;
+            one.have_ports_ = have_ports_;
+            one.ports_ = ports_;
+            rc = one.run(words);
+            have_ports_ = one.have_ports_;
+            ports_ = one.ports_;
+        }
+        if (rc == kExitOk) {
+            err_ << err.str();   // warnings
+            continue;
+        }
+        std::string text = err.str();
+        const std::string own = "l2g-lldpctl: ";
+        if (text.compare(0, own.size(), own) == 0)
+            text.erase(0, own.size());
+        err_ << path << ":" << n << ": " << text;
+        return rc;
+    }
+    return kExitOk;
 }
 
 int Ctl::raw(const std::vector<std::string>& words)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ public:
 
     // Runs one command given as words (after the program's options); returns the exit status.
     int run(const std::vector<std::string>& words);
+    // Runs the command lines of `in` one by one (blank and comment lines skipped), stopping at the
+    // first that fails; its messages are those of the command, the first prefixed "PATH:LINE: ".
+    // Returns that command's exit status, 0 when every line succeeded.
+    int run_file(std::istream& in, const std::string& path);
 
     // For watch: how to wait a second and when to stop. By default a real second and the
     // process's SIGINT/SIGTERM flag (watch then installs the handlers that set it).

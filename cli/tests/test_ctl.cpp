@@ -468,6 +468,61 @@ TEST_F(CtlTest, RunningConfigOfAFreshAgentIsEmptyAndWorksWithoutTheRecord)
     EXPECT_NE(err().find("transmit interval"), std::string::npos) << err();
 }
 
+TEST_F(CtlTest, CommandWordsByPrefixAndNeighborForNeighbors)
+{
+    ASSERT_EQ(load(), 0);
+    neighbor(2, "phone");
+    ASSERT_EQ(run("show neighbors"), ctl::kExitOk);
+    const std::string full = out();
+    for (const char* line : {"sh nei", "show neighbor", "s n"}) {
+        EXPECT_EQ(run(line), ctl::kExitOk) << line << ": " << err();
+        EXPECT_EQ(out(), full) << line;
+    }
+    EXPECT_EQ(run("conf lldp tx-int 10 tx-d 1"), ctl::kExitOk) << err();
+    EXPECT_EQ(lldp_tx_interval, 10u);
+    EXPECT_EQ(lldp_tx_delay, 1u);
+    EXPECT_EQ(run("sh neighbor ge3 --det"), ctl::kExitUsage);   // options are not prefixed
+    EXPECT_EQ(run("sh c"), ctl::kExitUsage);
+    EXPECT_EQ(err().substr(0, err().find('\n')), "l2g-lldpctl: \"c\": ambiguous; config or change-time?");
+    EXPECT_NE(err().find("usage: show"), std::string::npos) << err();
+}
+
+TEST_F(CtlTest, CommandFileStopsAtTheFirstRefusalWithFileAndLine)
+{
+    sim_.set_vlan_membership(2, 10, 2);
+    std::istringstream good("# a startup file\n"
+                            "configure lldp tx-interval 12   # faster\n"
+                            "\n"
+                            "conf port ge3 vlan-names 10\r\n"
+                            "configure lldp tx-delay 20\n");
+    out_.str("");
+    err_.str("");
+    ctl::Ctl c(mux_, Format::kText, out_, err_);
+    EXPECT_EQ(c.run_file(good, "good.conf"), ctl::kExitOk) << err();
+    EXPECT_EQ(lldp_tx_interval, 12u);
+    EXPECT_EQ(lldp_port_entry[2].tlv_vlan_mask[0], 1u << 10);
+    // The warning of a line that passed, as the command gives it.
+    EXPECT_NE(err().find("warning: tx-delay 20 s is longer than the transmit interval 12 s"), std::string::npos) << err();
+
+    const struct {
+        const char* text;
+        int rc;
+        const char* err;   // the start of what it prints
+    } bad[] = {
+        {"configure lldp tx-interval 20\nconfigure port ge3 vlan-names 20\nconfigure lldp tx-interval 30\n", ctl::kExitFailed,
+         "f.conf:2: error 481 (SYS_ERR_VLAN_NOT_MEMBER): port ge3 is not a member of VLAN 20\n"},
+        {"\n\nconfigure lldp tx-interval soon\n", ctl::kExitUsage, "f.conf:3: \"soon\": not a number from 1 to 32768\nusage:"},
+        {"configure med inventory model \"open\n", ctl::kExitUsage, "f.conf:1: a quote is not closed\n"},
+    };
+    for (const auto& b : bad) {
+        std::istringstream in(b.text);
+        err_.str("");
+        EXPECT_EQ(c.run_file(in, "f.conf"), b.rc) << b.text;
+        EXPECT_EQ(err().substr(0, std::strlen(b.err)), b.err) << err();
+    }
+    EXPECT_EQ(lldp_tx_interval, 20u) << "a line after the refusal was applied";
+}
+
 TEST_F(CtlTest, MismatchesInEveryFormAndByPort)
 {
     ASSERT_EQ(run("show mismatches"), ctl::kExitOk) << err();
