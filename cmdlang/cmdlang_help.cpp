@@ -127,6 +127,10 @@ constexpr HelpEntry kHelp[] = {
      "  the agent-wide settings and the 32 network policy slots; the transmit interval, hold\n"
      "  multiplier, reinit delay and strings as the daemon applied them\n"},
     {"show overload", "usage: show overload PORT...\n  the size of each TLV group of the port's LLDPDU and whether it fits\n"},
+    {"show mismatches",
+     "usage: show mismatches [PORT...]\n"
+     "  what the neighbors advertise that disagrees with the ports (native VLAN, maximum frame\n"
+     "  size, duplex, voice VLAN, link aggregation, VLAN names), as the daemon found it\n"},
     {"show change-time", "usage: show change-time\n  when the neighbor table last changed (hundredths of a second)\n"},
     {"show running-config",
      "usage: show running-config\n"
@@ -134,8 +138,8 @@ constexpr HelpEntry kHelp[] = {
      "  start defaults), readable back by l2g-lldpd --config\n"},
     {"show",
      "usage: show neighbors [PORT...] [--detail] | show local [PORT...] | show statistics [PORT...]\n"
-     "       show port [PORT...] | show config | show overload PORT... | show change-time\n"
-     "       show running-config\n"},
+     "       show port [PORT...] | show config | show overload PORT... | show mismatches [PORT...]\n"
+     "       show change-time | show running-config\n"},
     {"watch",
      "usage: watch\n"
      "  print each neighbor that appears, changes or leaves, with a timestamp, until interrupted\n"},
@@ -176,6 +180,7 @@ std::string overview()
            "  show port [PORT...]                   per-port settings\n"
            "  show config                           agent-wide settings and network policies\n"
            "  show overload PORT...                 whether the TLVs fit the LLDPDU\n"
+           "  show mismatches [PORT...]             where neighbors disagree with the ports\n"
            "  show change-time                      when the neighbor table last changed\n"
            "  show running-config                   the configuration as commands\n"
            "  get NAME [PORT...|SLOT...]            one read command by name\n"
@@ -187,7 +192,8 @@ std::string overview()
            "  clear neighbors PORTS                 forget neighbors\n"
            "  clear statistics                      zero the counters\n"
            "  raw CODE [OPTIONS]                    one multiplexer command by number\n"
-           "add --help to any command for its details\n";
+           "add --help to any command for its details; command words may be shortened to\n"
+           "unambiguous prefixes (sh nei); -c FILE applies a file of command lines\n";
 }
 
 }  // namespace l2g::cmdlang
