@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -453,6 +454,131 @@ TEST_F(CtlTest, RunningConfigRecreatesTheConfiguration)
         const auto& a = ports_before[p];
         const auto& b = lldp_port_entry[p];
         EXPECT_EQ(0, std::memcmp(&a, &b, offsetof(lldp_port_entry_t, tx_timer))) << "port " << p;
+    }
+}
+
+// Every read command's reply for every port and slot, by command line; the port record without
+// its timers and link state, which are not configuration.
+std::map<std::string, Block> read_everything()
+{
+    std::map<std::string, Block> all;
+    cmdlang::PortTable table;
+    std::vector<std::string> names;
+    for (uint32_t p = 0; p < 28; ++p)
+        names.push_back(p < 20 ? "ge" + std::to_string(p + 1) : "lag" + std::to_string(p - 19));
+    table = cmdlang::PortTable(names);
+    for (const auto& c : cmdlang::kReadCommands) {
+        if (c.code == SKI_LLDP_STATISTIC_GET || c.code == SKI_LLDP_REMOTE_TABLE_CHANGE_TIME_GET)
+            continue;
+        std::vector<std::string> words = {"get", c.name};
+        if (c.target == cmdlang::ReadTarget::kPort)
+            words.push_back("0-27");
+        else if (c.target == cmdlang::ReadTarget::kSlot)
+            words.push_back("0-31");
+        std::vector<cmdlang::Request> reqs;
+        cmdlang::ParseError e;
+        EXPECT_TRUE(cmdlang::parse_get(words, table, reqs, e)) << c.name << ": " << e.message;
+        for (size_t k = 0; k < reqs.size(); ++k) {
+            ski_lldp_param_t p{};
+            std::memcpy(p.octets, reqs[k].block.data(), sizeof p.octets);
+            const uint32_t rc = ski_lldp_cmd_mux(reqs[k].code, &p);
+            Block b{};
+            std::memcpy(b.data(), p.octets, b.size());
+            if (c.code == SKI_LLDP_PORT_ENTRY_GET)
+                std::fill(b.begin() + SKI_LLDP_OFF_PORT_DATA + offsetof(lldp_port_entry_t, tx_timer), b.end(), 0);
+            b[b.size() - 1] = static_cast<uint8_t>(rc);
+            all[std::string(c.name) + " " + std::to_string(k)] = b;
+        }
+    }
+    return all;
+}
+
+TEST_F(CtlTest, RunningConfigOfRandomAcceptedCommandsReloadsIntoTheSameState)
+{
+    sim_.set_vlan_membership(0, 10, 2);
+    sim_.set_vlan_membership(1, 10, 2);
+    const char* const ports[] = {"ge1", "ge2", "ge3", "lag1"};
+    const char* const apps[] = {"voice", "voice-signaling", "guest-voice", "streaming-video"};
+    const char* const slot_lists[] = {"none", "0", "1", "0,1", "0,2,3", "1,3", "2"};
+    std::mt19937 rng(1717);
+    auto pick = [&](auto& a) { return a[rng() % std::size(a)]; };
+    auto random_line = [&]() -> std::string {
+        const std::string port = std::string("configure port ") + pick(ports) + " ";
+        switch (rng() % 14) {
+        case 0:
+        case 1:
+            return "configure med policy " + std::to_string(rng() % 4) + " application " + pick(apps) + " vlan " +
+                   std::to_string(rng() % 4095) + " priority " + std::to_string(rng() % 8) + (rng() % 2 ? " tagged" : "");
+        case 2:
+            return "configure med policy " + std::to_string(rng() % 4) + " none";
+        case 3:
+        case 4:
+            return port + "med-policies " + pick(slot_lists);
+        case 5: {
+            const char* const modes[] = {"rx", "tx", "rxtx", "disabled"};
+            return port + "mode " + pick(modes);
+        }
+        case 6: {
+            const char* const t[] = {"all", "none", "basic", "sys-name,mgmt-addr"};
+            return port + "tlvs " + pick(t) + " pvid-tlv " + (rng() % 2 ? "on" : "off");
+        }
+        case 7:
+            return port + "med " + (rng() % 2 ? "on" : "off") + " med-tlvs " + (rng() % 2 ? "all" : "location");
+        case 8:
+            return port + "vlan-names " + (rng() % 2 ? "10" : "none");
+        case 9:
+            return port + "location " + (rng() % 2 ? "elin 5125550100" : "none");
+        case 10: {
+            const char* const l[] = {"tx-interval 7", "hold-multiplier 9", "reinit-delay 4", "tx-delay 3", "on", "off",
+                                     "disable-action flood", "tx-interval 30"};
+            return std::string("configure lldp ") + pick(l);
+        }
+        case 11:
+            return std::string("configure med fast-start-count ") + std::to_string(rng() % 5) + " auto-voice-policy " +
+                   (rng() % 2 ? "on" : "off");
+        case 12:
+            return std::string("configure med inventory model M") + std::to_string(rng() % 3);
+        default:
+            return std::string("configure proprietary model P") + std::to_string(rng() % 3);
+        }
+    };
+    for (int round = 0; round < 40; ++round) {
+        lldp_test_reset_state();
+        mux_.record.clear();
+        std::vector<std::string> applied;
+        for (int k = 0; k < 30; ++k) {
+            const std::string line = random_line();
+            if (run(line) == ctl::kExitOk)
+                applied.push_back(line);
+        }
+        const auto before = read_everything();
+        ASSERT_EQ(run("show running-config"), ctl::kExitOk) << err();
+        const std::string text = out();
+        std::string history;
+        for (const auto& l : applied)
+            history += l + "\n";
+
+        // A fresh agent, then the text as the daemon reads a startup file.
+        lldp_test_reset_state();
+        mux_.record.clear();
+        std::vector<std::string> names;
+        for (uint32_t p = 0; p < 28; ++p)
+            names.push_back(p < 20 ? "ge" + std::to_string(p + 1) : "lag" + std::to_string(p - 19));
+        std::vector<cmdlang::FileRequest> reqs;
+        std::string perr;
+        ASSERT_TRUE(cmdlang::parse_text(text, "running", cmdlang::PortTable(names), reqs, perr)) << perr;
+        for (const auto& r : reqs) {
+            int32_t result = 0;
+            Block ignored{};
+            ASSERT_TRUE(mux_.command(r.request.code, r.request.block, result, ignored));
+            ASSERT_EQ(result, 0) << "line " << r.line << " of\n" << text << "after\n" << history;
+        }
+        const auto after = read_everything();
+        for (const auto& [what, block] : before)
+            ASSERT_EQ(block, after.at(what)) << what << " differs; running configuration\n" << text << "after\n" << history;
+        // And it writes itself again.
+        ASSERT_EQ(run("show running-config"), ctl::kExitOk) << err();
+        ASSERT_EQ(out(), text) << history;
     }
 }
 
