@@ -179,6 +179,8 @@ int Ctl::run(const std::vector<std::string>& given)
             return watch(words);
         if (words[0] == "get")
             return get(words);
+        if (words[0] == "update")
+            return update(words);
         return write_commands(words);
     } catch (const Failure&) {
         return kExitNoDaemon;
@@ -220,6 +222,43 @@ int Ctl::run_file(std::istream& in, const std::string& path)
             text.erase(0, own.size());
         err_ << path << ":" << n << ": " << text;
         return rc;
+    }
+    return kExitOk;
+}
+
+int Ctl::update(const std::vector<std::string>& words)
+{
+    std::vector<uint32_t> list;
+    cmdlang::ParseError e;
+    for (size_t k = 1; k < words.size(); ++k) {
+        std::vector<uint32_t> one;
+        if (!cmdlang::parse_ports(words[k], ports(), one, e)) {
+            e.usage = cmdlang::help_text({"update"});
+            return usage(e);
+        }
+        list.insert(list.end(), one.begin(), one.end());
+    }
+    if (words.size() == 1)
+        for (uint32_t p = 0; p < ports().count(); ++p)
+            list.push_back(p);
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    // The agent sends on a port at once (after its transmit delay) when the port's configuration
+    // changes: writing a port's TLV selection as it is changes nothing else and counts as such a
+    // change. A port that does not transmit sends nothing.
+    for (uint32_t p : list) {
+        Block b = port_block(p);
+        if (int32_t r = call(SKI_LLDP_PORT_TLV_SEL_GET, b); r != 0) {
+            report_failure(cmdlang::Request{SKI_LLDP_PORT_TLV_SEL_GET, port_block(p)}, r);
+            return kExitFailed;
+        }
+        cmdlang::Request q{SKI_LLDP_PORT_TLV_SEL_SET, port_block(p)};
+        std::memcpy(q.block.data() + SKI_LLDP_OFF_PORT_DATA, b.data() + SKI_LLDP_OFF_PORT_DATA, sizeof(lldp_tlv_sel_t));
+        Block w = q.block;
+        if (int32_t r = call(q.code, w); r != 0) {
+            report_failure(q, r);
+            return kExitFailed;
+        }
     }
     return kExitOk;
 }

@@ -51,6 +51,7 @@ private:
     void warn_timers(const std::vector<cmdlang::Request>& applied);
     int show(const std::vector<std::string>& words);
     int watch(const std::vector<std::string>& words);
+    int update(const std::vector<std::string>& words);
     int get(const std::vector<std::string>& words);
     // Puts the reply to one get request into the document, under the keys show uses.
     void add_reply(Json& doc, const cmdlang::Request& q, const Block& reply);

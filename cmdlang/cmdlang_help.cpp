@@ -127,6 +127,10 @@ constexpr HelpEntry kHelp[] = {
      "  the agent-wide settings and the 32 network policy slots; the transmit interval, hold\n"
      "  multiplier, reinit delay and strings as the daemon applied them\n"},
     {"show overload", "usage: show overload PORT...\n  the size of each TLV group of the port's LLDPDU and whether it fits\n"},
+    {"update",
+     "usage: update [PORT...]\n"
+     "  send an LLDPDU now on these ports (every port by default), as a configuration change\n"
+     "  does: after the transmit delay, on ports that transmit\n"},
     {"show mismatches",
      "usage: show mismatches [PORT...]\n"
      "  what the neighbors advertise that disagrees with the ports (native VLAN, maximum frame\n"
@@ -189,6 +193,7 @@ std::string overview()
            "  configure port PORTS ...              per-port settings\n"
            "  configure med ...                     LLDP-MED settings, policies, inventory\n"
            "  configure proprietary KEY TEXT        the proprietary TLV's strings\n"
+           "  update [PORT...]                      send an LLDPDU now\n"
            "  clear neighbors PORTS                 forget neighbors\n"
            "  clear statistics                      zero the counters\n"
            "  raw CODE [OPTIONS]                    one multiplexer command by number\n"

@@ -649,6 +649,40 @@ TEST_F(CtlTest, CommandFileStopsAtTheFirstRefusalWithFileAndLine)
     EXPECT_EQ(lldp_tx_interval, 20u) << "a line after the refusal was applied";
 }
 
+TEST_F(CtlTest, UpdateSendsAnLldpduNowOnThePortsGiven)
+{
+    ASSERT_EQ(load(), 0);
+    for (uint32_t p : {0u, 1u, 2u})
+        sim_.link_event(p, true);
+    ASSERT_EQ(run("configure lldp tx-interval 100 tx-delay 0 on"), ctl::kExitOk) << err();
+    ASSERT_EQ(run("configure port ge1,ge2,ge3 mode tx tlvs sys-name"), ctl::kExitOk) << err();
+    ASSERT_TRUE(sim_.advance_seconds(5));   // the first LLDPDUs are out; the next are 95 s away
+    auto sent_on = [&] {
+        std::vector<uint32_t> ports;
+        for (const auto& f : sim_.sent())
+            ports.insert(ports.end(), f.ports.begin(), f.ports.end());
+        std::sort(ports.begin(), ports.end());
+        return ports;
+    };
+    sim_.clear_records();
+    ASSERT_TRUE(sim_.advance_seconds(2));
+    ASSERT_TRUE(sent_on().empty());
+    const lldp_tlv_sel_t before = lldp_port_entry[1].tlv_sel;
+
+    ASSERT_EQ(run("update ge2"), ctl::kExitOk) << err();
+    ASSERT_TRUE(sim_.advance_seconds(2));
+    EXPECT_EQ(sent_on(), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(std::memcmp(&before, &lldp_port_entry[1].tlv_sel, sizeof before), 0) << "the selection changed";
+
+    sim_.clear_records();
+    ASSERT_EQ(run("update"), ctl::kExitOk) << err();   // every port; only those that transmit send
+    ASSERT_TRUE(sim_.advance_seconds(2));
+    EXPECT_EQ(sent_on(), (std::vector<uint32_t>{0, 1, 2}));
+
+    EXPECT_EQ(run("update ge99"), ctl::kExitUsage);
+    EXPECT_NE(err().find("usage: update [PORT...]"), std::string::npos) << err();
+}
+
 TEST_F(CtlTest, MismatchesInEveryFormAndByPort)
 {
     ASSERT_EQ(run("show mismatches"), ctl::kExitOk) << err();

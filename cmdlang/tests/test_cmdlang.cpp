@@ -401,7 +401,7 @@ TEST(Help, ManPageAndHelpNameEveryKeyword)
         "mode", "tlvs", "pvid-tlv", "vlan-names", "med-tlvs", "med-policies", "location", "coordinate", "civic",
         "elin", "fast-start-count", "auto-voice-policy", "policy", "inventory", "proprietary", "clear neighbors",
         "clear statistics", "raw", "show neighbors", "show local", "show statistics", "show port", "show config",
-        "show overload", "show mismatches", "show change-time", "show running-config", "watch", "serial-number", "url-prefix",
+        "show overload", "show mismatches", "update", "show change-time", "show running-config", "watch", "serial-number", "url-prefix",
         "device-mac", "asset-id", "max-frame-size", "mgmt-addr", "network-policy", "ext-power", "video-signaling",
     };
     std::string help = overview();
