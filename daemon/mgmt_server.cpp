@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
+#include "api/lldp_display.h"
 #include "mgmt/mgmt_check.h"
 #include "mgmt/mgmt_io.h"
 #include "platform/linux/linux_log.h"
@@ -272,6 +274,19 @@ void MgmtServer::serve(int fd)
     }
 }
 
+void MgmtServer::note_neighbor(uint32_t code, int32_t result, const uint8_t* block)
+{
+    if (code != SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET || result != 0)
+        return;
+    uint32_t port = 0;
+    std::memcpy(&port, block + SKI_LLDP_OFF_PORT, sizeof port);
+    display_entry_t d;
+    std::memcpy(&d, block + SKI_LLDP_OFF_REMOTE_VIEW, sizeof d);
+    const auto wall = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    ages_.observe(port, d, NeighborAges::Clock::now(), static_cast<uint64_t>(wall.count()));
+}
+
 bool MgmtServer::handle_one(int fd, const Peer& peer)
 {
     RequestHeader h{};
@@ -311,6 +326,8 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
         std::memcpy(rep.block, req.block, kBlockSize);
         bool found = false;
         rep.result = hooks_.command(req.family, req.code, rep.block, found);
+        if (found && req.family == kLldpFamily)
+            note_neighbor(req.code, rep.result, rep.block);
         if (!found) {
             log_printf(LOG_WARNING, "audit: refused uid=%u pid=%d command family %u: no such family",
                        static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), req.family);
@@ -355,6 +372,25 @@ bool MgmtServer::handle_one(int fd, const Peer& peer)
         if (!list.empty())
             std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(MismatchRecord));
         return answer(fd, Kind::kMismatches, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+    }
+    case Kind::kNeighborAges: {
+        // Every port's neighbor view, up to the first port the agent refuses.
+        for (uint32_t port = 0; port < kNeighborAgesMax; ++port) {
+            std::vector<uint8_t> block(kBlockSize);
+            std::memcpy(block.data() + SKI_LLDP_OFF_PORT, &port, sizeof port);
+            bool found = false;
+            const int32_t result = hooks_.command(kLldpFamily, SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, block.data(), found);
+            if (!found || result != 0)
+                break;
+            note_neighbor(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, result, block.data());
+        }
+        auto list = ages_.ages(NeighborAges::Clock::now());
+        std::vector<uint8_t> out(sizeof(NeighborAgesHead) + list.size() * sizeof(NeighborAge));
+        NeighborAgesHead head{static_cast<uint32_t>(list.size())};
+        std::memcpy(out.data(), &head, sizeof head);
+        if (!list.empty())
+            std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(NeighborAge));
+        return reply(fd, Kind::kNeighborAges, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
     }
     }
     return refuse_malformed("unknown request kind", h.kind);
