@@ -418,6 +418,9 @@ int Ctl::show(const std::vector<std::string>& words)
 
 int Ctl::show_neighbors(const std::vector<uint32_t>& list, bool detail)
 {
+    // The ages are the daemon's; without them the neighbors are shown all the same.
+    std::map<uint32_t, uint32_t> ages;
+    const bool have_ages = t_.neighbor_ages(ages);
     Json doc;
     Json& all = doc["neighbors"] = Json::object();
     for (uint32_t p : list) {
@@ -436,6 +439,8 @@ int Ctl::show_neighbors(const std::vector<uint32_t>& list, bool detail)
             if (md.capa_valid == 1 || md.tlv_present != 0)
                 j["med"] = med_json(md);
         }
+        if (auto a = ages.find(p); have_ages && a != ages.end())
+            j["age"] = a->second;
         all[key_of(all, p)] = j;
     }
     emit(doc, [&] { neighbors_text(out_, all, detail); });

@@ -178,6 +178,21 @@ uint64_t num(const Json& j, const char* key)
 
 namespace {
 
+// Seconds as "42s", "5m07s", "1h02m", "3d04h".
+std::string age_text(uint64_t s)
+{
+    char b[32];
+    if (s < 60)
+        std::snprintf(b, sizeof b, "%us", unsigned(s));
+    else if (s < 3600)
+        std::snprintf(b, sizeof b, "%um%02us", unsigned(s / 60), unsigned(s % 60));
+    else if (s < 86400)
+        std::snprintf(b, sizeof b, "%uh%02um", unsigned(s / 3600), unsigned(s % 3600 / 60));
+    else
+        std::snprintf(b, sizeof b, "%llud%02uh", static_cast<unsigned long long>(s / 86400), unsigned(s % 86400 / 3600));
+    return b;
+}
+
 // Tenths of a watt as "5.0 W".
 std::string watts(uint64_t tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " W"; }
 
@@ -275,6 +290,8 @@ void entry_detail(std::ostream& out, const Json& e, bool local)
     const std::string ps = port_subtype_name(e);
     d.line("Port ID", str(e, "port_id_str") + (ps.empty() ? "" : " (" + ps + ")"));
     d.line("Time to live", std::to_string(num(e, "ttl")) + (local ? " s" : " s left"));
+    if (!local && e.contains("age"))
+        d.line("Known for", age_text(num(e, "age")));
     d.line("Port description", str(e, "port_desc"));
     d.line("System name", str(e, "sys_name"));
     d.line("System description", str(e, "sys_desc"));
@@ -549,12 +566,13 @@ void neighbors_text(std::ostream& out, const Json& all, bool detail)
         return;
     }
     if (!detail) {
-        // At most 70 characters of cells and 10 of gaps: 80 columns whatever the neighbor sent.
-        Table t({{"Port", 8}, {"Chassis ID", 17}, {"Port ID", 14}, {"System name", 14}, {"Capabilities", 12}, {"TTL", 5}});
+        // At most 68 characters of cells and 12 of gaps: 80 columns whatever the neighbor sent.
+        Table t({{"Port", 8}, {"Chassis ID", 17}, {"Port ID", 10}, {"System name", 10}, {"Capabilities", 12}, {"TTL", 5},
+                 {"Age", 6}});
         for (auto it = all.begin(); it != all.end(); ++it) {
             const Json& n = it.value();
             t.row({it.key(), str(n, "chassis_id_str"), str(n, "port_id_str"), str(n, "sys_name"),
-                   str(n, "enabled_capa_str"), std::to_string(num(n, "ttl"))});
+                   str(n, "enabled_capa_str"), std::to_string(num(n, "ttl")), n.contains("age") ? age_text(num(n, "age")) : "-"});
         }
         t.write(out);
         return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ public:
     // What the ports' neighbors advertise that differs from the ports, as the daemon last found
     // it, ordered by port, kind and VLAN ID. False, with error(), when unavailable.
     virtual bool mismatches(std::vector<MismatchRow>& out)
+    {
+        out.clear();
+        return false;
+    }
+    // Seconds since each port's neighbor was first seen, by logical port, as the daemon keeps
+    // them. False, with error(), when unavailable.
+    virtual bool neighbor_ages(std::map<uint32_t, uint32_t>& out)
     {
         out.clear();
         return false;

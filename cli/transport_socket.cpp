@@ -48,6 +48,19 @@ public:
         return false;
     }
 
+    bool neighbor_ages(std::map<uint32_t, uint32_t>& out) override
+    {
+        out.clear();
+        if (!connect())
+            return false;
+        std::vector<mgmt::NeighborAge> ages;
+        if (!client_.neighbor_ages(ages))
+            return fail();
+        for (const auto& a : ages)
+            out[a.port] = a.age;
+        return true;
+    }
+
     std::string error() const override { return error_; }
 
 private:

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
         out = mismatch_rows;
         return !down;
     }
+    bool neighbor_ages(std::map<uint32_t, uint32_t>& out) override
+    {
+        out = ages;
+        return !down && have_ages;
+    }
     std::string error() const override { return "cannot connect to /run/test.sock: Connection refused"; }
 
     bool down = false;
@@ -49,6 +55,8 @@ public:
     uint32_t calls = 0;
     std::vector<ctl::Request> record;
     std::vector<ctl::MismatchRow> mismatch_rows;   // what the daemon's mismatch report holds
+    bool have_ages = true;
+    std::map<uint32_t, uint32_t> ages;             // neighbor ages by port, as the daemon keeps them
 };
 
 }  // namespace l2g::cli_test

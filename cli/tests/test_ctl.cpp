@@ -683,6 +683,33 @@ TEST_F(CtlTest, UpdateSendsAnLldpduNowOnThePortsGiven)
     EXPECT_NE(err().find("usage: update [PORT...]"), std::string::npos) << err();
 }
 
+TEST_F(CtlTest, NeighborAgeFromTheDaemonInEveryForm)
+{
+    ASSERT_EQ(load(), 0);
+    neighbor(2, "phone");
+    neighbor(5, "cam");
+    mux_.ages = {{2, 3725}, {5, 42}};
+    ASSERT_EQ(run("show neighbors"), ctl::kExitOk) << err();
+    EXPECT_EQ(out(), "Port  Chassis ID         Port ID  System name  Capabilities  TTL  Age\n"
+                     "ge3   00:11:22:33:44:55  eth0     phone        Bridge        120  1h02m\n"
+                     "ge6   00:11:22:33:44:55  eth0     cam          Bridge        120  42s\n");
+    ASSERT_EQ(run("show neighbors ge3 --detail"), ctl::kExitOk) << err();
+    EXPECT_NE(out().find("  Time to live:         120 s left\n  Known for:            1h02m\n"), std::string::npos) << out();
+    ASSERT_EQ(run("show neighbors", Format::kJson), ctl::kExitOk);
+    auto j = nlohmann::json::parse(out());
+    EXPECT_EQ(j["neighbors"]["ge3"]["age"], 3725);
+    EXPECT_EQ(j["neighbors"]["ge6"]["age"], 42);
+    ASSERT_EQ(run("show neighbors ge6", Format::kKeyValue), ctl::kExitOk);
+    EXPECT_NE(out().find("neighbors.ge6.ttl=120\nneighbors.ge6.age=42\n"), std::string::npos) << out();
+
+    // A daemon that keeps no ages: the neighbors all the same, without them.
+    mux_.have_ages = false;
+    ASSERT_EQ(run("show neighbors ge3"), ctl::kExitOk) << err();
+    EXPECT_NE(out().find("120  -\n"), std::string::npos) << out();
+    ASSERT_EQ(run("show neighbors", Format::kJson), ctl::kExitOk);
+    EXPECT_FALSE(nlohmann::json::parse(out())["neighbors"]["ge3"].contains("age"));
+}
+
 TEST_F(CtlTest, MismatchesInEveryFormAndByPort)
 {
     ASSERT_EQ(run("show mismatches"), ctl::kExitOk) << err();
@@ -991,7 +1018,7 @@ TEST_F(RecordFormTest, FieldsWithoutNulAndControlCharactersStayInBounds)
     const std::string text = show("show neighbors", Format::kText, /*terminal=*/true);
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
     EXPECT_EQ(text.find("\nFAKE"), std::string::npos) << text;
-    EXPECT_NE(text.find("  NNNNNNNNNNN...  "), std::string::npos) << text;   // cut to the column
+    EXPECT_NE(text.find("  NNNNNNN...  "), std::string::npos) << text;   // cut to the column
     // Into a pipe or a file the cell goes whole.
     const std::string piped = show("show neighbors", Format::kText);
     EXPECT_NE(piped.find("  " + std::string(65, 'N') + "  "), std::string::npos) << piped;

@@ -8,7 +8,8 @@
 #
 # Checks:
 #   - a neighbor shown by `show neighbors -f json` is what lldpd says it sent (chassis, port ID,
-#     system name), LLDP-MED included, and --detail decodes lldpd's civic address;
+#     system name), LLDP-MED included, with the daemon's age of it, and --detail decodes lldpd's
+#     civic address;
 #   - `configure port` changes what goes on the wire (tshark on the peer) and `show local`;
 #   - LLDP-MED policy and civic location configured through the CLI reach lldpd decoded;
 #   - a refused operation prints its status name and sentence and exits 1;
@@ -156,6 +157,12 @@ jq -e '.neighbors.ge1.ttl > 0 and .neighbors.ge1.chassis_subtype == 4' "$work/ne
     fail "TTL or chassis subtype"
 jq -e '.neighbors.ge1.med.device_type == 3 and .neighbors.ge1.med.capa_valid == 1' "$work/neighbors.json" >/dev/null ||
     fail "LLDP-MED class III endpoint not shown: $(jq -c .neighbors.ge1.med "$work/neighbors.json")"
+# The daemon's age of the neighbor: known since it came, growing.
+age1=$(jq -r '.neighbors.ge1.age' "$work/neighbors.json")
+[[ "$age1" =~ ^[0-9]+$ ]] || fail "no neighbor age: $age1"
+sleep 1.2
+age2=$(ctl -f json show neighbors | jq -r '.neighbors.ge1.age')
+[ "$age2" -gt "$age1" ] || fail "the neighbor age does not grow: $age1 then $age2"
 ok "show neighbors -f json matches what lldpd sent"
 wait_for 50 sh -c "'$ctl_bin' --socket '$work/sw.sock' show neighbors --detail | grep -q 'Civic address: *DE, city Berlin, street Alexanderplatz'" ||
     fail "the civic address is not decoded: $(ctl show neighbors --detail)"
