@@ -222,6 +222,19 @@ set -e
 [ "$rc" -eq 2 ] && [[ "$err" == *'"sideways"'* ]] && [[ "$err" == *"usage: configure port"* ]] || fail "usage error: $rc $err"
 ok "errors: status name and sentence, usage"
 
+# ---- -c FILE and -c -: line by line, stopping at the first refusal with FILE:LINE
+printf '%s\n' '# applied by -c' 'conf lldp reinit-delay 3   # a prefix and a comment' \
+    'configure port ge1 vlan-names 20' 'configure lldp reinit-delay 9' >"$work/cmds.conf"
+set +e
+err=$(ctl -c "$work/cmds.conf" 2>&1)
+rc=$?
+set -e
+[ "$rc" -eq 1 ] && [ "$err" = "$work/cmds.conf:3: error 481 (SYS_ERR_VLAN_NOT_MEMBER): port ge1 is not a member of VLAN 20" ] ||
+    fail "-c FILE: exit $rc, $err"
+ctl show running-config | grep -q '^configure lldp reinit-delay 3$' || fail "-c FILE did not apply line 2 alone"
+echo 'sh nei ge1' | ctl -c - | grep -q '^ge1 ' || fail "-c - did not run show neighbors"
+ok "-c FILE and -c - stop at the first refusal with FILE:LINE"
+
 # ---- running configuration, read back by --config
 ctl configure lldp hold-multiplier 5 reinit-delay 3
 ctl configure med inventory asset-id "rack 4"
