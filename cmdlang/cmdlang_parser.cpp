@@ -789,7 +789,11 @@ std::string PortTable::name(uint32_t port) const
 {
     if (port < names_.size() && !names_[port].empty())
         return names_[port];
-    return std::to_string(port);
+    // A number stands for a logical port only where no port has it as its name; else the range
+    // of that one number, which is no name, says the port.
+    const std::string number = std::to_string(port);
+    const auto named = find(number);
+    return named && *named != port ? number + "-" + number : number;
 }
 
 namespace {

@@ -319,6 +319,26 @@ TEST(Ports, NameWinsOverNumberAndWholeNameWinsOverList)
     EXPECT_EQ(p, (std::vector<uint32_t>{2, 3}));
 }
 
+TEST(Ports, AnUnnamedPortWhoseNumberIsAnotherPortsNameIsWrittenAsARange)
+{
+    // Port 0 is called "2"; port 2 has no name: "2" is port 0, so port 2 is written "2-2".
+    PortTable t({"2", "a", "", "b", "c", "d", "e", "f", "g", "h"});
+    EXPECT_EQ(t.name(0), "2");
+    EXPECT_EQ(t.name(2), "2-2");
+    std::vector<uint32_t> p;
+    ParseError e;
+    ASSERT_TRUE(parse_ports(t.name(2), t, p, e));
+    EXPECT_EQ(p, (std::vector<uint32_t>{2}));
+    ASSERT_TRUE(parse_ports(t.name(0), t, p, e));
+    EXPECT_EQ(p, (std::vector<uint32_t>{0}));
+    // The command written for port 2 reads back as port 2.
+    ParseResult r;
+    ASSERT_TRUE(parse_line("configure port 2-2 mode rx", t, r, e)) << e.message;
+    ParseResult back;
+    ASSERT_TRUE(parse_line(format_request(r.requests.at(0), t), t, back, e)) << e.message;
+    EXPECT_EQ(back.requests.at(0).block, r.requests.at(0).block);
+}
+
 TEST(Ports, AllOnASwitchWithOnlyTrunksIsRefused)
 {
     PortTable t(std::vector<std::string>(8, ""));
