@@ -239,4 +239,51 @@ L2G_STATIC_ASSERT(offsetof(display_med_entry_t, elin) == 2571, "display_med_entr
 L2G_STATIC_ASSERT(offsetof(display_med_entry_t, elin_str) == 2597, "display_med_entry_t.elin_str");
 L2G_RECORD_CHECK(display_med_entry_t);
 
+/* The MAU type texts of mau_type_str by dot3MauType number, 0 to LLDP_MAU_TYPE_NUM - 1; a reader
+ * of the view maps a text back to its number with this table. */
+#define LLDP_MAU_TYPE_NUM 41u
+static const char* const lldp_mau_type_text[LLDP_MAU_TYPE_NUM] = {
+    "Other or unknown",                /* 0 */
+    "AUI",                             /* 1 */
+    "10BASE-5",                        /* 2 */
+    "FOIRL",                           /* 3 */
+    "10BASE-2",                        /* 4 */
+    "10BASE-T duplex mode unknown",    /* 5 */
+    "10BASE-FP",                       /* 6 */
+    "10BASE-FB",                       /* 7 */
+    "10BASE-FL duplex mode unknown",   /* 8 */
+    "10BROAD36",                       /* 9 */
+    "10BASE-T  half duplex mode",      /* 10 */
+    "10BASE-T  full duplex mode",      /* 11 */
+    "10BASE-FL half duplex mode",      /* 12 */
+    "10BASE-FL full duplex mode",      /* 13 */
+    "100BASE-T4",                      /* 14 */
+    "100BASE-TX half duplex mode",     /* 15 */
+    "100BASE-TX full duplex mode",     /* 16 */
+    "100BASE-FX half duplex mode",     /* 17 */
+    "100BASE-FX full duplex mode",     /* 18 */
+    "100BASE-T2 half duplex mode",     /* 19 */
+    "100BASE-T2 full duplex mode",     /* 20 */
+    "1000BASE-X half duplex mode",     /* 21 */
+    "1000BASE-X full duplex mode",     /* 22 */
+    "1000BASE-LX half duplex mode",    /* 23 */
+    "1000BASE-LX full duplex mode",    /* 24 */
+    "1000BASE-SX half duplex mode",    /* 25 */
+    "1000BASE-SX full duplex mode",    /* 26 */
+    "1000BASE-CX half duplex mode",    /* 27 */
+    "1000BASE-CX full duplex mode",    /* 28 */
+    "1000BASE-T half duplex mode",     /* 29 */
+    "1000BASE-T full duplex mode",     /* 30 */
+    "10GBASE-X",                       /* 31 */
+    "10GBASE-LX4",                     /* 32 */
+    "10GBASE-R",                       /* 33 */
+    "10GBASE-ER",                      /* 34 */
+    "10GBASE-LR",                      /* 35 */
+    "10GBASE-SR",                      /* 36 */
+    "10GBASE-W",                       /* 37 */
+    "10GBASE-EW",                      /* 38 */
+    "10GBASE-LW",                      /* 39 */
+    "10GBASE-SW",                      /* 40 */
+};
+
 #endif /* L2G_API_LLDP_DISPLAY_H */

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include "cli/ctl_internal.h"
 #include "cli/render_text.h"
@@ -67,9 +68,11 @@ void Ctl::emit(const Json& doc, const std::function<void()>& text)
     case Format::kKeyValue:
         write_keyvalue(out_, doc);
         break;
-    case Format::kText:
+    case Format::kText: {
+        const Table::CutCells cut(terminal);
         text();
         break;
+    }
     }
 }
 
@@ -147,13 +150,17 @@ void Ctl::report_failure(const cmdlang::Request& r, int32_t result)
 // ------------------------------------------------------------------------------------------
 // Commands
 // ------------------------------------------------------------------------------------------
-int Ctl::run(const std::vector<std::string>& words)
+int Ctl::run(const std::vector<std::string>& given)
 {
     try {
-        if (words.empty()) {
+        if (given.empty()) {
             err_ << cmdlang::overview();
             return kExitUsage;
         }
+        std::vector<std::string> words = given;
+        cmdlang::ParseError e;
+        if (!cmdlang::expand_keywords(words, e))
+            return usage(e);
         const bool help = std::any_of(words.begin(), words.end(), [](const std::string& w) { return w == "--help" || w == "-h"; }) ||
                           words[0] == "help";
         if (help) {
@@ -172,10 +179,88 @@ int Ctl::run(const std::vector<std::string>& words)
             return watch(words);
         if (words[0] == "get")
             return get(words);
+        if (words[0] == "update")
+            return update(words);
         return write_commands(words);
     } catch (const Failure&) {
         return kExitNoDaemon;
     }
+}
+
+int Ctl::run_file(std::istream& in, const std::string& path)
+{
+    std::string line;
+    for (uint32_t n = 1; std::getline(in, line); ++n) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> words;
+        cmdlang::ParseError e;
+        std::ostringstream err;
+        int rc = kExitOk;
+        if (!cmdlang::split_line(line, words, e)) {
+            err << "l2g-lldpctl: " << e.message << "\n";
+            rc = kExitUsage;
+        } else if (words.empty()) {
+            continue;
+        } else {
+            // Each line as if typed, the port table loaded once for all of them.
+            Ctl one(t_, format_, out_, err);
+            one.terminal = terminal;
+            one.have_ports_ = have_ports_;
+            one.ports_ = ports_;
+            rc = one.run(words);
+            have_ports_ = one.have_ports_;
+            ports_ = one.ports_;
+        }
+        if (rc == kExitOk) {
+            err_ << err.str();   // warnings
+            continue;
+        }
+        std::string text = err.str();
+        const std::string own = "l2g-lldpctl: ";
+        if (text.compare(0, own.size(), own) == 0)
+            text.erase(0, own.size());
+        err_ << path << ":" << n << ": " << text;
+        return rc;
+    }
+    return kExitOk;
+}
+
+int Ctl::update(const std::vector<std::string>& words)
+{
+    std::vector<uint32_t> list;
+    cmdlang::ParseError e;
+    for (size_t k = 1; k < words.size(); ++k) {
+        std::vector<uint32_t> one;
+        if (!cmdlang::parse_ports(words[k], ports(), one, e)) {
+            e.usage = cmdlang::help_text({"update"});
+            return usage(e);
+        }
+        list.insert(list.end(), one.begin(), one.end());
+    }
+    if (words.size() == 1)
+        for (uint32_t p = 0; p < ports().count(); ++p)
+            list.push_back(p);
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    // The agent sends on a port at once (after its transmit delay) when the port's configuration
+    // changes: writing a port's TLV selection as it is changes nothing else and counts as such a
+    // change. A port that does not transmit sends nothing.
+    for (uint32_t p : list) {
+        Block b = port_block(p);
+        if (int32_t r = call(SKI_LLDP_PORT_TLV_SEL_GET, b); r != 0) {
+            report_failure(cmdlang::Request{SKI_LLDP_PORT_TLV_SEL_GET, port_block(p)}, r);
+            return kExitFailed;
+        }
+        cmdlang::Request q{SKI_LLDP_PORT_TLV_SEL_SET, port_block(p)};
+        std::memcpy(q.block.data() + SKI_LLDP_OFF_PORT_DATA, b.data() + SKI_LLDP_OFF_PORT_DATA, sizeof(lldp_tlv_sel_t));
+        Block w = q.block;
+        if (int32_t r = call(q.code, w); r != 0) {
+            report_failure(q, r);
+            return kExitFailed;
+        }
+    }
+    return kExitOk;
 }
 
 int Ctl::raw(const std::vector<std::string>& words)
@@ -212,7 +297,38 @@ int Ctl::write_commands(const std::vector<std::string>& words)
             return kExitFailed;
         }
     }
+    warn_timers(r.requests);
     return kExitOk;
+}
+
+void Ctl::warn_timers(const std::vector<cmdlang::Request>& applied)
+{
+    const bool timers = std::any_of(applied.begin(), applied.end(), [](const cmdlang::Request& q) {
+        return q.code == SKI_LLDP_TX_INTERVAL_SET || q.code == SKI_LLDP_HOLDTIME_SET || q.code == SKI_LLDP_TX_DELAY_SET;
+    });
+    if (!timers)
+        return;
+    // The agent cannot report its interval and hold multiplier: the daemon's record of applied
+    // commands can, and else this line does. The start values stand for what neither set.
+    uint32_t interval = 30, hold = 4;
+    std::vector<cmdlang::Request> record;
+    const std::vector<cmdlang::Request>& seen = t_.config_record(record) ? record : applied;
+    for (const auto& q : seen) {
+        if (q.code == SKI_LLDP_TX_INTERVAL_SET)
+            interval = u32_at(q.block, 0);
+        else if (q.code == SKI_LLDP_HOLDTIME_SET)
+            hold = q.block[0];
+    }
+    Block b{};
+    uint32_t delay = 0;
+    if (call(SKI_LLDP_TX_DELAY_GET, b) == 0)
+        delay = record_at<uint16_t>(b, 0);
+    if (delay > interval)
+        err_ << "l2g-lldpctl: warning: tx-delay " << delay << " s is longer than the transmit interval " << interval
+             << " s: an LLDPDU for a change waits longer than the next periodic one\n";
+    if (uint64_t(interval) * hold > 65535)
+        err_ << "l2g-lldpctl: warning: tx-interval " << interval << " s times hold-multiplier " << hold
+             << " is more than 65535 s: the time to live is cut to 65535 s\n";
 }
 
 int Ctl::show(const std::vector<std::string>& words)
@@ -244,10 +360,10 @@ int Ctl::show(const std::vector<std::string>& words)
         return usage(e);
     };
     const bool takes_ports = what == "neighbors" || what == "local" || what == "statistics" || what == "port" ||
-                             what == "ports" || what == "overload";
+                             what == "ports" || what == "overload" || what == "mismatches";
     if (!takes_ports && what != "config" && what != "change-time" && what != "running-config")
-        return bad_word(what, "unknown; neighbors, local, statistics, port, config, overload, change-time or "
-                              "running-config is expected");
+        return bad_word(what, "unknown; neighbors, local, statistics, port, config, overload, mismatches, "
+                              "change-time or running-config is expected");
     if (detail && what != "neighbors")
         return bad_word("--detail", "only show neighbors takes --detail");
     if (!takes_ports && !port_words.empty())
@@ -262,7 +378,8 @@ int Ctl::show(const std::vector<std::string>& words)
             }
             const uint32_t n = ports().count();
             // Neighbors may sit on any port; the rest show the non-trunk ports by default.
-            const uint32_t shown = what == "neighbors" || n <= cmdlang::kTrunkPorts ? n : n - cmdlang::kTrunkPorts;
+            const uint32_t shown =
+                what == "neighbors" || what == "mismatches" || n <= cmdlang::kTrunkPorts ? n : n - cmdlang::kTrunkPorts;
             for (uint32_t p = 0; p < shown; ++p)
                 list.push_back(p);
         } else {
@@ -290,6 +407,8 @@ int Ctl::show(const std::vector<std::string>& words)
         return show_port(list);
     if (what == "overload")
         return show_overload(list);
+    if (what == "mismatches")
+        return show_mismatches(list);
     if (what == "config")
         return show_config();
     if (what == "change-time")
@@ -299,6 +418,9 @@ int Ctl::show(const std::vector<std::string>& words)
 
 int Ctl::show_neighbors(const std::vector<uint32_t>& list, bool detail)
 {
+    // The ages are the daemon's; without them the neighbors are shown all the same.
+    std::map<uint32_t, uint32_t> ages;
+    const bool have_ages = t_.neighbor_ages(ages);
     Json doc;
     Json& all = doc["neighbors"] = Json::object();
     for (uint32_t p : list) {
@@ -317,6 +439,8 @@ int Ctl::show_neighbors(const std::vector<uint32_t>& list, bool detail)
             if (md.capa_valid == 1 || md.tlv_present != 0)
                 j["med"] = med_json(md);
         }
+        if (auto a = ages.find(p); have_ages && a != ages.end())
+            j["age"] = a->second;
         all[key_of(all, p)] = j;
     }
     emit(doc, [&] { neighbors_text(out_, all, detail); });
@@ -460,6 +584,37 @@ int Ctl::show_overload(const std::vector<uint32_t>& list)
         all[key_of(all, p)] = overload_json(record_at<lldp_tlv_overload_t>(b, SKI_LLDP_OFF_LOCAL_VIEW));
     }
     emit(doc, [&] { overload_text(out_, all); });
+    return kExitOk;
+}
+
+int Ctl::show_mismatches(const std::vector<uint32_t>& list)
+{
+    std::vector<MismatchRow> rows;
+    if (!t_.mismatches(rows)) {
+        err_ << "l2g-lldpctl: " << t_.error() << "\n";
+        return kExitNoDaemon;
+    }
+    Json doc;
+    Json& all = doc["mismatches"] = Json::object();
+    for (uint32_t p : list) {
+        Json found = Json::array();
+        for (const auto& r : rows) {
+            if (r.port != p)
+                continue;
+            Json j;
+            j["kind"] = r.kind;
+            j["kind_str"] = r.kind_label;
+            j["kind_text"] = r.kind_text;
+            j["vlan_id"] = r.vlan_id;
+            j["local"] = r.local;
+            j["neighbor"] = r.neighbor;
+            j["since"] = r.since;
+            found.push_back(j);
+        }
+        if (!found.empty())
+            all[key_of(all, p)] = found;
+    }
+    emit(doc, [&] { mismatches_text(out_, all); });
     return kExitOk;
 }
 

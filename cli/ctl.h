@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,11 +28,17 @@ public:
 
     // Runs one command given as words (after the program's options); returns the exit status.
     int run(const std::vector<std::string>& words);
+    // Runs the command lines of `in` one by one (blank and comment lines skipped), stopping at the
+    // first that fails; its messages are those of the command, the first prefixed "PATH:LINE: ".
+    // Returns that command's exit status, 0 when every line succeeded.
+    int run_file(std::istream& in, const std::string& path);
 
     // For watch: how to wait a second and when to stop. By default a real second and the
     // process's SIGINT/SIGTERM flag (watch then installs the handlers that set it).
     std::function<void()> sleep = nullptr;
     std::function<bool()> stop = nullptr;
+    // Whether standard output is a terminal: only then are table cells cut to fit the screen.
+    bool terminal = false;
     // For watch: the time printed with each event (default: the wall clock, UTC, ISO 8601).
     std::function<std::string()> clock = nullptr;
 
@@ -40,8 +47,11 @@ private:
 
     int raw(const std::vector<std::string>& words);
     int write_commands(const std::vector<std::string>& words);
+    // Warns on stderr about timer settings the agent accepts but that make no sense together.
+    void warn_timers(const std::vector<cmdlang::Request>& applied);
     int show(const std::vector<std::string>& words);
     int watch(const std::vector<std::string>& words);
+    int update(const std::vector<std::string>& words);
     int get(const std::vector<std::string>& words);
     // Puts the reply to one get request into the document, under the keys show uses.
     void add_reply(Json& doc, const cmdlang::Request& q, const Block& reply);
@@ -54,6 +64,7 @@ private:
     int show_overload(const std::vector<uint32_t>& ports);
     int show_change_time();
     int show_running_config();
+    int show_mismatches(const std::vector<uint32_t>& ports);
 
     // Sends a command; throws Failure when it does not reach the agent.
     int32_t call(uint32_t code, Block& block);

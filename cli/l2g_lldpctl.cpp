@@ -2,7 +2,11 @@
 #include <CLI/CLI.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -38,6 +42,10 @@ int main(int argc, char** argv)
     CLI::Option* socket_opt =
         app.add_option("-s,--socket", socket_path, "the daemon's management socket")->capture_default_str();
     app.add_option("-f,--format", format_name, "output form: text, json or keyvalue")->capture_default_str();
+    std::string commands_file;
+    app.add_option("-c,--commands", commands_file,
+                   "apply the command lines of FILE (- for standard input) one by one, stopping at the first "
+                   "that fails");
     app.set_version_flag("--version", "l2g-lldpctl 0.1.0");
     app.prefix_command();
     app.footer("\n" + l2g::cmdlang::overview());
@@ -47,6 +55,14 @@ int main(int argc, char** argv)
         return app.exit(e) == 0 ? 0 : l2g::ctl::kExitUsage;
     }
     std::vector<std::string> words = app.remaining();
+    {
+        // "sh nei -f json" as well: the command's words written out (a bad prefix is reported
+        // by the command).
+        std::vector<std::string> full = words;
+        l2g::cmdlang::ParseError ignored;
+        if (l2g::cmdlang::expand_keywords(full, ignored))
+            words = full;
+    }
     // The output form may also follow a read command, where no word can be a text.
     if (!words.empty() && (words[0] == "show" || words[0] == "get" || words[0] == "watch")) {
         for (size_t k = 1; k < words.size();) {
@@ -67,8 +83,12 @@ int main(int argc, char** argv)
         std::cerr << "l2g-lldpctl: \"" << format_name << "\": the output form is text, json or keyvalue\n";
         return l2g::ctl::kExitUsage;
     }
-    if (words.empty()) {
+    if (words.empty() && commands_file.empty()) {
         std::cerr << app.help();
+        return l2g::ctl::kExitUsage;
+    }
+    if (!words.empty() && !commands_file.empty()) {
+        std::cerr << "l2g-lldpctl: -c FILE takes no command on the command line\n";
         return l2g::ctl::kExitUsage;
     }
     struct stat st {};
@@ -76,8 +96,21 @@ int main(int argc, char** argv)
         socket_path = kUnitSocketPath;
     auto transport = l2g::ctl::make_socket_transport(socket_path);
     l2g::ctl::Ctl ctl(*transport, format, std::cout, std::cerr);
+    ctl.terminal = isatty(STDOUT_FILENO) == 1;
     try {
-        const int rc = ctl.run(words);
+        int rc = 0;
+        if (commands_file == "-") {
+            rc = ctl.run_file(std::cin, "-");
+        } else if (!commands_file.empty()) {
+            std::ifstream in(commands_file);
+            if (!in) {
+                std::cerr << "l2g-lldpctl: " << commands_file << ": " << std::strerror(errno) << "\n";
+                return l2g::ctl::kExitUsage;
+            }
+            rc = ctl.run_file(in, commands_file);
+        } else {
+            rc = ctl.run(words);
+        }
         std::cout.flush();
         return rc;
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 
 #include "cmdlang/civic.h"
 #include "cmdlang/cmdlang.h"
+#include "cmdlang/coordinates.h"
 
 // L2G_EACH(m, s, a, b, c) is m(s, a) m(s, b) m(s, c): a list of names, one macro each. Every
 // L2G_RESCAN1 takes the list at least one name further, so a list has room for 64 names or more; a
@@ -60,6 +61,22 @@ struct Put {
 
 }  // namespace
 
+Json coordinates_json(const cmdlang::Coordinates& c)
+{
+    Json j;
+    j["latitude"] = c.latitude;
+    j["latitude_res"] = c.latitude_res;
+    j["longitude"] = c.longitude;
+    j["longitude_res"] = c.longitude_res;
+    j["altitude_type"] = c.altitude_type;
+    j["altitude"] = c.altitude;
+    j["altitude_res"] = c.altitude_res;
+    j["datum"] = c.datum;
+    const char* d = cmdlang::datum_name(c.datum);
+    j["datum_str"] = d ? d : "";
+    return j;
+}
+
 std::string hex_text(const uint8_t* p, size_t n, const char* sep)
 {
     std::string s;
@@ -75,28 +92,69 @@ std::string hex_text(const uint8_t* p, size_t n, const char* sep)
 
 bool entry_present(const display_entry_t& d) { return d.chassis_subtype != 0 || d.port_subtype != 0; }
 
+namespace {
+
+// The dot3MauType number of a view's MAU type text, or -1 for an empty or unknown text.
+int mau_type_of(const char (&text)[33])
+{
+    const std::string t = field_text(text);
+    for (size_t k = 0; k < LLDP_MAU_TYPE_NUM; ++k)
+        if (!t.empty() && t == lldp_mau_type_text[k])
+            return int(k);
+    return -1;
+}
+
+}  // namespace
+
 Json entry_json(const display_entry_t& d)
 {
+    // The fields of a TLV that was not sent (its *_valid not 1) are left out: a zero there is
+    // no value, and a reader cannot tell it from one. The *_valid flags themselves stay.
     Json j;
     L2G_PUT_FIELDS(j, d, port, chassis_subtype, chassis_subtype_str);
     j["chassis_mac"] = hex_text(d.chassis_mac, sizeof d.chassis_mac, ":");
     L2G_PUT_FIELDS(j, d, chassis_id_str, port_subtype, port_subtype_str, port_id_str, port_desc, sys_name, sys_desc,
-                   sys_capa, sys_capa_str, enabled_capa, enabled_capa_str, mgmt_addr_len, mgmt_addr_subtype,
-                   mgmt_addr_str, mgmt_if_subtype, mgmt_if_number, max_frame_valid, max_frame_size, mac_phy_valid,
-                   autoneg_support, autoneg_enabled, autoneg_cap_str, mau_type_str, power_valid, power_port_class,
-                   power_port_class_str, power_mdi_support, power_mdi_support_str, power_mdi_enabled,
-                   power_mdi_enabled_str, power_pair_control, power_pair_control_str, power_pair, power_pair_str,
-                   power_class, power_class_str, power_ext_valid, power_type, power_type_str, power_source,
-                   power_source_str, power_priority, power_priority_str, power_pd_requested, power_pse_allocated,
-                   link_agg_valid, link_agg_capability_str, link_agg_status_str, link_agg_port_id, pvid_valid, pvid,
-                   vlan_names, ttl);
+                   sys_capa, sys_capa_str, enabled_capa, enabled_capa_str, mgmt_addr_len);
+    if (d.mgmt_addr_len != 0)
+        L2G_PUT_FIELDS(j, d, mgmt_addr_subtype, mgmt_addr_str, mgmt_if_subtype, mgmt_if_number);
+    L2G_PUT_FIELDS(j, d, max_frame_valid);
+    if (d.max_frame_valid == 1)
+        L2G_PUT_FIELDS(j, d, max_frame_size);
+    L2G_PUT_FIELDS(j, d, mac_phy_valid);
+    if (d.mac_phy_valid == 1) {
+        L2G_PUT_FIELDS(j, d, autoneg_support, autoneg_enabled, autoneg_cap_str);
+        if (const int mau = mau_type_of(d.mau_type_str); mau >= 0)
+            j["mau_type"] = mau;
+        L2G_PUT_FIELDS(j, d, mau_type_str);
+    }
+    L2G_PUT_FIELDS(j, d, power_valid);
+    if (d.power_valid == 1) {
+        L2G_PUT_FIELDS(j, d, power_port_class, power_port_class_str, power_mdi_support, power_mdi_support_str,
+                       power_mdi_enabled, power_mdi_enabled_str, power_pair_control, power_pair_control_str,
+                       power_pair, power_pair_str, power_class, power_class_str, power_ext_valid);
+        if (d.power_ext_valid == 1)
+            L2G_PUT_FIELDS(j, d, power_type, power_type_str, power_source, power_source_str, power_priority,
+                           power_priority_str, power_pd_requested, power_pse_allocated);
+    }
+    L2G_PUT_FIELDS(j, d, link_agg_valid);
+    if (d.link_agg_valid == 1)
+        L2G_PUT_FIELDS(j, d, link_agg_capability_str, link_agg_status_str, link_agg_port_id);
+    L2G_PUT_FIELDS(j, d, pvid_valid);
+    if (d.pvid_valid == 1)
+        L2G_PUT_FIELDS(j, d, pvid);
+    L2G_PUT_FIELDS(j, d, vlan_names, ttl);
     return j;
 }
 
 Json med_json(const display_med_entry_t& d)
 {
     Json j;
-    L2G_PUT_FIELDS(j, d, port, capa_valid, capa, capa_str, tlv_present, device_type, device_type_str);
+    L2G_PUT_FIELDS(j, d, port, capa_valid);
+    if (d.capa_valid == 1)
+        L2G_PUT_FIELDS(j, d, capa, capa_str);
+    L2G_PUT_FIELDS(j, d, tlv_present);
+    if (d.capa_valid == 1)
+        L2G_PUT_FIELDS(j, d, device_type, device_type_str);
     Json pol = Json::array();
     for (uint32_t k = 0; k < LLDP_MED_VIEW_POLICY_NUM; ++k) {
         const auto& p = d.policy[k];
@@ -115,9 +173,23 @@ Json med_json(const display_med_entry_t& d)
         inv[key ? key : std::to_string(5 + k)] = field_text(d.inventory[k].value);
     }
     j["inventory"] = inv;
-    L2G_PUT_FIELDS(j, d, coord_valid, coord_str, civic_valid, civic_str, elin_valid, elin_str, ext_power_valid,
-                   power_type, power_type_str, power_source, power_source_str, power_priority, power_priority_str,
-                   power_value);
+    L2G_PUT_FIELDS(j, d, coord_valid);
+    if (d.coord_valid == 1) {
+        L2G_PUT_FIELDS(j, d, coord_str);
+        cmdlang::Coordinates c;
+        if (cmdlang::coordinates_decode(d.coord, cmdlang::kCoordinatesLen, c))
+            j["coordinates"] = coordinates_json(c);
+    }
+    L2G_PUT_FIELDS(j, d, civic_valid);
+    if (d.civic_valid == 1)
+        L2G_PUT_FIELDS(j, d, civic_str);
+    L2G_PUT_FIELDS(j, d, elin_valid);
+    if (d.elin_valid == 1)
+        L2G_PUT_FIELDS(j, d, elin_str);
+    L2G_PUT_FIELDS(j, d, ext_power_valid);
+    if (d.ext_power_valid == 1)
+        L2G_PUT_FIELDS(j, d, power_type, power_type_str, power_source, power_source_str, power_priority,
+                       power_priority_str, power_value);
     return j;
 }
 
@@ -144,6 +216,9 @@ Json location_json(const lldp_med_location_t& l)
     const size_t elin = l.elin_len <= LLDP_MED_ELIN_MAX ? l.elin_len : LLDP_MED_ELIN_MAX;
     j["coord_len"] = l.coord_len;
     j["coord"] = hex_text(l.coord, coord);
+    cmdlang::Coordinates c;
+    if (cmdlang::coordinates_decode(l.coord, coord, c))
+        j["coordinates"] = coordinates_json(c);
     j["civic_len"] = l.civic_len;
     j["civic"] = hex_text(l.civic, civic);
     cmdlang::CivicAddress a;

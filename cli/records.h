@@ -8,6 +8,7 @@
 
 #include "api/lldp_display.h"
 #include "api/lldp_records.h"
+#include "cmdlang/coordinates.h"
 
 namespace l2g::ctl {
 
@@ -26,6 +27,8 @@ std::string vlan_mask_text(const uint32_t (&mask)[128]);   // "1,10-20", empty f
 Json policy_json(const lldp_med_policy_t& p);
 Json location_json(const lldp_med_location_t& l);
 Json overload_json(const lldp_tlv_overload_t& o);
+// A coordinate LCI decoded: degrees, altitude and datum.
+Json coordinates_json(const cmdlang::Coordinates& c);
 
 // A fixed-size text field up to its first NUL or its end.
 template <size_t N>

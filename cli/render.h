@@ -21,8 +21,9 @@ void write_keyvalue(std::ostream& out, const Json& doc);
 // become "\xNN", so that a neighbor cannot move the cursor or end a line.
 std::string printable(std::string_view s);
 
-// An aligned table: columns as wide as their widest cell, capped at `max` characters (longer
-// cells end in "..."), two blanks apart.
+// An aligned table: columns as wide as their widest cell, two blanks apart. For a terminal each
+// column is capped at `max` characters (longer cells end in "..."), so that a row fits the
+// screen; into a pipe or a file every cell goes whole, since a script reads what it gets.
 class Table {
 public:
     struct Column {
@@ -33,7 +34,20 @@ public:
     void row(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
     void write(std::ostream& out) const;
 
+    // Whether the tables written on this thread cut their cells, while one of these lives.
+    class CutCells {
+    public:
+        explicit CutCells(bool on) : before_(cut_) { cut_ = on; }
+        ~CutCells() { cut_ = before_; }
+        CutCells(const CutCells&) = delete;
+        CutCells& operator=(const CutCells&) = delete;
+
+    private:
+        bool before_;
+    };
+
 private:
+    static thread_local bool cut_;
     std::vector<Column> cols_;
     std::vector<std::vector<std::string>> rows_;
 };

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "cli/render.h"
 #include "cmdlang/civic.h"
@@ -59,6 +60,8 @@ std::string cut(const std::string& s, size_t max)
 
 }  // namespace
 
+thread_local bool Table::cut_ = false;
+
 void Table::write(std::ostream& out) const
 {
     std::vector<size_t> width(cols_.size());
@@ -68,7 +71,9 @@ void Table::write(std::ostream& out) const
     for (const auto& r : rows_) {
         std::vector<std::string> line;
         for (size_t c = 0; c < cols_.size(); ++c) {
-            std::string v = c < r.size() ? cut(printable(r[c]), cols_[c].max) : "";
+            std::string v = c < r.size() ? printable(r[c]) : "";
+            if (cut_)
+                v = cut(v, cols_[c].max);
             width[c] = std::max(width[c], columns(v));
             line.push_back(std::move(v));
         }
@@ -130,6 +135,22 @@ std::string civic_words(const std::vector<uint8_t>& lci)
     return s;
 }
 
+// Coordinates as latitude, longitude, altitude and datum where the record has them decoded, else
+// the octets as they are.
+std::string coordinates_words(const Json& j, const char* hex_key)
+{
+    const auto it = j.find("coordinates");
+    if (it == j.end() || !it->is_object())
+        return str(j, hex_key);
+    cmdlang::Coordinates c;
+    c.latitude = it->value("latitude", 0.0);
+    c.longitude = it->value("longitude", 0.0);
+    c.altitude = it->value("altitude", 0.0);
+    c.altitude_type = it->value("altitude_type", uint8_t(0));
+    c.datum = it->value("datum", uint8_t(0));
+    return cmdlang::coordinates_text(c);
+}
+
 std::string elin_words(const std::vector<uint8_t>& elin)
 {
     std::string s(elin.begin(), elin.end());
@@ -157,6 +178,24 @@ uint64_t num(const Json& j, const char* key)
 
 namespace {
 
+// Seconds as "42s", "5m07s", "1h02m", "3d04h".
+std::string age_text(uint64_t s)
+{
+    char b[32];
+    if (s < 60)
+        std::snprintf(b, sizeof b, "%us", unsigned(s));
+    else if (s < 3600)
+        std::snprintf(b, sizeof b, "%um%02us", unsigned(s / 60), unsigned(s % 60));
+    else if (s < 86400)
+        std::snprintf(b, sizeof b, "%uh%02um", unsigned(s / 3600), unsigned(s % 3600 / 60));
+    else
+        std::snprintf(b, sizeof b, "%llud%02uh", static_cast<unsigned long long>(s / 86400), unsigned(s % 86400 / 3600));
+    return b;
+}
+
+// Tenths of a watt as "5.0 W".
+std::string watts(uint64_t tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " W"; }
+
 // Indented "Label: value" lines, skipping empty values.
 class Detail {
 public:
@@ -170,18 +209,32 @@ public:
             l += std::string(kValueColumn - l.size(), ' ');
         else
             l += ' ';
-        // Long values go on over further lines under the value column, broken at blanks where
-        // there are any, so that nothing passes column 80.
+        // Long values go on over further lines under the value column, so that nothing passes
+        // column 80. A line ends after the last comma or semicolon, or at the last blank, that
+        // fits: a word is cut only when it alone is longer than the line.
         std::string rest = printable(value);
         const size_t room = kWidth - kValueColumn;
         size_t first = l.size() < kWidth - 20 ? kWidth - l.size() : room;
         while (columns(rest) > first) {
-            size_t cut = cut_point(rest, first);
-            size_t brk = rest.rfind(' ', cut);
-            if (brk != std::string::npos && brk > 0 && brk >= cut / 2)
-                cut = brk;
-            out_ << l << rest.substr(0, cut) << "\n";
-            rest = rest.substr(cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
+            const size_t fit = cut_point(rest, first);
+            size_t end = fit, next = fit;
+            for (size_t k = fit; k > 0; --k) {
+                if (rest[k] == ' ') {
+                    end = k;
+                    next = k + 1;
+                    break;
+                }
+                if (rest[k - 1] == ',' || rest[k - 1] == ';') {
+                    end = next = k;
+                    break;
+                }
+            }
+            while (end > 0 && rest[end - 1] == ' ')
+                --end;
+            while (next < rest.size() && rest[next] == ' ')
+                ++next;
+            out_ << l << rest.substr(0, end) << "\n";
+            rest = rest.substr(next);
             l = std::string(kValueColumn, ' ');
             first = room;
         }
@@ -237,6 +290,8 @@ void entry_detail(std::ostream& out, const Json& e, bool local)
     const std::string ps = port_subtype_name(e);
     d.line("Port ID", str(e, "port_id_str") + (ps.empty() ? "" : " (" + ps + ")"));
     d.line("Time to live", std::to_string(num(e, "ttl")) + (local ? " s" : " s left"));
+    if (!local && e.contains("age"))
+        d.line("Known for", age_text(num(e, "age")));
     d.line("Port description", str(e, "port_desc"));
     d.line("System name", str(e, "sys_name"));
     d.line("System description", str(e, "sys_desc"));
@@ -264,17 +319,20 @@ void entry_detail(std::ostream& out, const Json& e, bool local)
         d.line("Port VLAN ID", std::to_string(num(e, "pvid")));
     d.line("VLAN names", str(e, "vlan_names"));
     if (num(e, "power_valid") == 1) {
+        // The support, state and pair fields are the PSE's; a PD sends them as they are.
+        const bool pse = num(e, "power_port_class") != 0;
+        const std::string who = pse ? "PSE " : "";
         d.line("Power port class", str(e, "power_port_class_str"));
-        d.line("PSE MDI power", str(e, "power_mdi_support_str") + ", " + str(e, "power_mdi_enabled_str"));
-        d.line("PSE pair control", str(e, "power_pair_control_str"));
-        d.line("PSE power pair", str(e, "power_pair_str"));
+        d.line(who + "MDI power", str(e, "power_mdi_support_str") + ", " + str(e, "power_mdi_enabled_str"));
+        d.line(who + "pair control", str(e, "power_pair_control_str"));
+        d.line(who + "power pair", str(e, "power_pair_str"));
         d.line("Power class", str(e, "power_class_str"));
         if (num(e, "power_ext_valid") == 1) {
             d.line("Power type", str(e, "power_type_str"));
             d.line("Power source", str(e, "power_source_str"));
             d.line("Power priority", str(e, "power_priority_str"));
-            d.line("PD requested power", std::to_string(num(e, "power_pd_requested")) + " x 0.1 W");
-            d.line("PSE allocated power", std::to_string(num(e, "power_pse_allocated")) + " x 0.1 W");
+            d.line("PD requested power", watts(num(e, "power_pd_requested")));
+            d.line("PSE allocated power", watts(num(e, "power_pse_allocated")));
         }
     }
 }
@@ -295,7 +353,7 @@ void med_detail(std::ostream& out, const Json& m)
         d.line("Network policy", v);
     }
     if (num(m, "coord_valid") == 1)
-        d.line("Coordinates", str(m, "coord_str"));
+        d.line("Coordinates", coordinates_words(m, "coord_str"));
     if (num(m, "civic_valid") == 1) {
         const std::string w = civic_words(octets_of(str(m, "civic_str")));
         d.line("Civic address", w.empty() ? str(m, "civic_str") : w);
@@ -308,8 +366,9 @@ void med_detail(std::ostream& out, const Json& m)
         d.line("Power type", str(m, "power_type_str"));
         d.line("Power source", str(m, "power_source_str"));
         d.line("Power priority", str(m, "power_priority_str"));
-        const uint64_t v = num(m, "power_value");
-        d.line("Power value", std::to_string(v / 10) + "." + std::to_string(v % 10) + " W");
+        // A PD's value is the power it asks for, a PSE's the power it can give.
+        const bool pd = (num(m, "power_type") & 1) == 1;
+        d.line(pd ? "Requested power" : "Available power", watts(num(m, "power_value")));
     }
     for (auto it = m["inventory"].begin(); it != m["inventory"].end(); ++it) {
         std::string label = it.key();
@@ -365,7 +424,7 @@ void port_detail(std::ostream& out, const Json& e)
         const Json& loc = e["med_location"];
         std::string where;
         if (num(loc, "coord_len"))
-            where += "coordinate " + str(loc, "coord");
+            where += "coordinate " + coordinates_words(loc, "coord");
         if (num(loc, "civic_len")) {
             const std::string w = civic_words(octets_of(str(loc, "civic")));
             where += (where.empty() ? "" : "; ") + std::string("civic ") + (w.empty() ? str(loc, "civic") : w);
@@ -375,8 +434,9 @@ void port_detail(std::ostream& out, const Json& e)
         d.line("Location", where.empty() ? "none" : where);
     }
     if (e.contains("med_neighbor"))
-        d.line("Neighbor", std::string(num(e, "med_neighbor") == 1 ? "LLDP-MED" : "-") +
-                               (num(e, "voice_neighbor") == 1 ? ", voice endpoint" : ""));
+        d.line("LLDP-MED neighbor", num(e, "med_neighbor") == 1 ? "yes" : "no");
+    if (e.contains("voice_neighbor"))
+        d.line("Voice endpoint", num(e, "voice_neighbor") == 1 ? "yes" : "no");
     if (e.contains("tx_timer"))
         d.line("Timers", "tx " + std::to_string(num(e, "tx_timer")) + " s, reinit " +
                              std::to_string(num(e, "reinit_timer")) + " s, tx delay " +
@@ -443,6 +503,29 @@ void overload_text(std::ostream& out, const Json& all)
     }
 }
 
+void mismatches_text(std::ostream& out, const Json& all)
+{
+    if (all.empty()) {
+        out << "No mismatches.\n";
+        return;
+    }
+    Table t({{"Port", 8}, {"Mismatch", 18}, {"Port has", 18}, {"Neighbor sends", 18}, {"Since", 20}});
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        for (const Json& m : it.value()) {
+            std::string what = str(m, "kind_text");
+            if (num(m, "vlan_id"))
+                what += " of VLAN " + std::to_string(num(m, "vlan_id"));
+            const std::time_t since = std::time_t(num(m, "since"));
+            std::tm tm{};
+            char when[32] = "";
+            if (gmtime_r(&since, &tm))
+                std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
+            t.row({it.key(), what, str(m, "local"), str(m, "neighbor"), when});
+        }
+    }
+    t.write(out);
+}
+
 void change_time_text(std::ostream& out, uint64_t t)
 {
     if (t == 0)
@@ -483,12 +566,13 @@ void neighbors_text(std::ostream& out, const Json& all, bool detail)
         return;
     }
     if (!detail) {
-        // At most 70 characters of cells and 10 of gaps: 80 columns whatever the neighbor sent.
-        Table t({{"Port", 8}, {"Chassis ID", 17}, {"Port ID", 14}, {"System name", 14}, {"Capabilities", 12}, {"TTL", 5}});
+        // At most 68 characters of cells and 12 of gaps: 80 columns whatever the neighbor sent.
+        Table t({{"Port", 8}, {"Chassis ID", 17}, {"Port ID", 10}, {"System name", 10}, {"Capabilities", 12}, {"TTL", 5},
+                 {"Age", 6}});
         for (auto it = all.begin(); it != all.end(); ++it) {
             const Json& n = it.value();
             t.row({it.key(), str(n, "chassis_id_str"), str(n, "port_id_str"), str(n, "sys_name"),
-                   str(n, "enabled_capa_str"), std::to_string(num(n, "ttl"))});
+                   str(n, "enabled_capa_str"), std::to_string(num(n, "ttl")), n.contains("age") ? age_text(num(n, "age")) : "-"});
         }
         t.write(out);
         return;

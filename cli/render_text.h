@@ -25,6 +25,8 @@ void ports_text(std::ostream& out, const Json& all);
 void statistics_text(std::ostream& out, const Json& st);
 // show overload
 void overload_text(std::ostream& out, const Json& all);
+// show mismatches: one row a finding, "No mismatches." for none.
+void mismatches_text(std::ostream& out, const Json& all);
 // show change-time
 void change_time_text(std::ostream& out, uint64_t t);
 // show config: the config object, its network policies `pol`, and the values only the

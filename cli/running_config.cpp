@@ -138,22 +138,46 @@ int Ctl::show_running_config()
         add(g.set, s);
     }
     // Policies come before the ports that bind them: a binding is checked against the slots.
+    lldp_med_policy_t policies[LLDP_MED_POLICY_NUM]{};
+    auto policy_line = [](uint32_t k, const lldp_med_policy_t& p) {
+        Block s = port_block(k, SKI_LLDP_OFF_INDEX);
+        std::memcpy(s.data() + SKI_LLDP_OFF_INDEX_DATA, &p, sizeof p);
+        return Request{SKI_LLDP_MED_NETWORK_POLICY_SET, s};
+    };
     for (uint32_t k = 0; k < LLDP_MED_POLICY_NUM; ++k) {
         Block b = port_block(k, SKI_LLDP_OFF_INDEX);
         if (!get(SKI_LLDP_MED_NETWORK_POLICY_GET, b))
             return kExitFailed;
         const auto p = record_at<lldp_med_policy_t>(b, SKI_LLDP_OFF_INDEX_DATA);
+        policies[k] = p;
         lldp_med_policy_t zero{};
         if (std::memcmp(&p, &zero, sizeof p) == 0)
             continue;
-        Block s = port_block(k, SKI_LLDP_OFF_INDEX);
-        std::memcpy(s.data() + SKI_LLDP_OFF_INDEX_DATA, &p, sizeof p);
-        add(SKI_LLDP_MED_NETWORK_POLICY_SET, s);
+        lines.push_back(policy_line(k, p));
     }
     for (const auto& [key, b] : last_indexed)
         if (b[SKI_LLDP_OFF_INDEX_DATA] != 0)
             add(key.first, b);
 
+    // A binding is checked against the slots only when it is made: a slot emptied or changed to
+    // another slot's application afterwards stays bound. Such a binding cannot follow the
+    // policies; it is written after the ports, with the slots it needs set for the moment.
+    const auto bindable = [&](uint32_t bits, uint32_t* kept) {
+        uint32_t apps = 0, ok = 0;
+        for (uint32_t k = 0; k < LLDP_MED_POLICY_NUM; ++k) {
+            if (!((bits >> k) & 1u) || policies[k].valid == 0)
+                continue;
+            const uint32_t app = 1u << (policies[k].app_type & 31u);
+            if (!(apps & app)) {
+                apps |= app;
+                ok |= 1u << k;
+            }
+        }
+        if (kept)
+            *kept = ok;
+        return ok == bits;
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> late_bindings;   // port, slots
     const uint32_t n = ports().count();
     for (uint32_t p = 0; p < n; ++p) {
         Block b = port_block(p);
@@ -179,8 +203,42 @@ int Ctl::show_running_config()
         per_port(SKI_LLDP_PORT_TLV_VLANMASK_SET, e.tlv_vlan_mask, sizeof e.tlv_vlan_mask);
         per_port(SKI_LLDP_PORT_MED_ENABLE_SET, &e.med_enable, sizeof e.med_enable);
         per_port(SKI_LLDP_PORT_MED_TLV_SEL_SET, &e.med_tlv_sel, sizeof e.med_tlv_sel);
-        per_port(SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET, &e.med_policy_bind, sizeof e.med_policy_bind);
+        if (bindable(e.med_policy_bind, nullptr))
+            per_port(SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET, &e.med_policy_bind, sizeof e.med_policy_bind);
+        else
+            late_bindings.emplace_back(p, e.med_policy_bind);
         per_port(SKI_LLDP_PORT_MED_LOCATION_SET, &e.med_location, sizeof e.med_location);
+    }
+    for (const auto& [p, bits] : late_bindings) {
+        uint32_t kept = 0;
+        bindable(bits, &kept);
+        uint32_t apps = 0;
+        for (uint32_t k = 0; k < LLDP_MED_POLICY_NUM; ++k)
+            if ((kept >> k) & 1u)
+                apps |= 1u << (policies[k].app_type & 31u);
+        // Each slot that does not pass gets an application no kept slot has (a port binds at
+        // most one slot per application, so there are enough), then its own content back.
+        std::vector<uint32_t> standins;
+        uint32_t app = 1;
+        for (uint32_t k = 0; k < LLDP_MED_POLICY_NUM; ++k) {
+            if (!((bits >> k) & 1u) || ((kept >> k) & 1u))
+                continue;
+            while (app <= 8 && (apps & (1u << app)))
+                ++app;
+            if (app > 8)
+                break;
+            lldp_med_policy_t stand{};
+            stand.valid = 1;
+            stand.app_type = app;
+            apps |= 1u << app;
+            lines.push_back(policy_line(k, stand));
+            standins.push_back(k);
+        }
+        Block s = port_block(p);
+        std::memcpy(s.data() + SKI_LLDP_OFF_PORT_DATA, &bits, sizeof bits);
+        add(SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET, s);
+        for (uint32_t k : standins)
+            lines.push_back(policy_line(k, policies[k]));
     }
     // The agent goes on last, once every port is set as it should send.
     Block en{};

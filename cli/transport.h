@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,19 @@ namespace l2g::ctl {
 using cmdlang::Block;
 using cmdlang::Request;
 
+// One finding of the daemon's mismatch report (its record, with the kind's names).
+struct MismatchRow {
+    uint32_t port = 0;        // logical port
+    uint16_t kind = 0;        // the daemon's kind number
+    std::string kind_label;   // "native_vlan"
+    std::string kind_text;    // "native VLAN"
+    uint64_t since = 0;       // first found, seconds since the epoch
+    uint32_t vlan_id = 0;     // VLAN names: the VLAN; else 0
+    std::string port_name;
+    std::string local;        // what the port has
+    std::string neighbor;     // what the neighbor advertises
+};
+
 class Transport {
 public:
     virtual ~Transport() = default;
@@ -24,6 +38,20 @@ public:
     virtual bool command(uint32_t code, const Block& in, int32_t& result, Block& out) = 0;
     // The write commands applied so far, oldest first. False, with error(), when unavailable.
     virtual bool config_record(std::vector<Request>& out) = 0;
+    // What the ports' neighbors advertise that differs from the ports, as the daemon last found
+    // it, ordered by port, kind and VLAN ID. False, with error(), when unavailable.
+    virtual bool mismatches(std::vector<MismatchRow>& out)
+    {
+        out.clear();
+        return false;
+    }
+    // Seconds since each port's neighbor was first seen, by logical port, as the daemon keeps
+    // them. False, with error(), when unavailable.
+    virtual bool neighbor_ages(std::map<uint32_t, uint32_t>& out)
+    {
+        out.clear();
+        return false;
+    }
     virtual std::string error() const = 0;
 };
 

@@ -38,6 +38,33 @@ public:
         return true;
     }
 
+    bool mismatches(std::vector<MismatchRow>& out) override
+    {
+        out.clear();
+        if (!connect())
+            return false;
+        std::vector<mgmt::MismatchRecord> list;
+        if (!client_.mismatches(list))
+            return fail();
+        for (const auto& r : list)
+            out.push_back(MismatchRow{r.port, r.kind, mgmt::mismatch_kind_label(r.kind), mgmt::mismatch_kind_text(r.kind),
+                                      r.since, r.vlan_id, field(r.port_name), field(r.local), field(r.neighbor)});
+        return true;
+    }
+
+    bool neighbor_ages(std::map<uint32_t, uint32_t>& out) override
+    {
+        out.clear();
+        if (!connect())
+            return false;
+        std::vector<mgmt::NeighborAge> ages;
+        if (!client_.neighbor_ages(ages))
+            return fail();
+        for (const auto& a : ages)
+            out[a.port] = a.age;
+        return true;
+    }
+
     std::string error() const override { return error_; }
 
 private:
@@ -49,6 +76,11 @@ private:
             return fail();
         connected_ = true;
         return true;
+    }
+    template <size_t N>
+    static std::string field(const char (&f)[N])
+    {
+        return std::string(f, strnlen(f, N));
     }
     bool fail()
     {

@@ -66,10 +66,16 @@ struct ParseError {
     std::string usage;     // the help of the command the line was heading for
 };
 
-// Splits a line into words: blanks separate, '#' as the first non-blank character makes the
-// line a comment, "double" and 'single' quotes group blanks into a word, and in double quotes
+// Splits a line into words: blanks separate, a '#' that starts a word (outside quotes) starts a
+// comment to the end of the line, "double" and 'single' quotes group blanks into a word, and in double quotes
 // a backslash takes the next character literally. False for an unterminated quote.
 bool split_line(std::string_view line, std::vector<std::string>& words, ParseError& err);
+
+// Replaces the command and setting words given by an unambiguous prefix with the whole word
+// ("sh nei" -> "show neighbors"), and the aliases with their word ("neighbor" -> "neighbors").
+// Values are left as they are, and so are words that name nothing (the parser says what is
+// expected there). False, naming the word and its candidates, for an ambiguous prefix.
+bool expand_keywords(std::vector<std::string>& words, ParseError& err);
 
 // What a line asked for.
 enum class LineKind {

@@ -40,7 +40,9 @@ constexpr HelpEntry kHelp[] = {
      "  med-policies SLOTS|none       network policy slots (0-31) advertised on the port\n"
      "  location none | LOCATION...   the port's location, replacing the whole location; last\n"
      "                                on the line:\n"
-     "     coordinate HEX             coordinate-based LCI, 16 octets in hex\n"
+     "     coordinate LAT LON [altitude M | floor N] [datum wgs84|nad83-navd88|nad83-mllw]\n"
+     "                                degrees (51.5074 -0.1278 or 51.5074N 0.1278W), altitude\n"
+     "                                in metres; or coordinate HEX, the 16-octet LCI in hex\n"
      "     civic [what 0|1|2] CC [TYPE VALUE]...\n"
      "                                civic address: country code, then elements by name\n"
      "                                (language, state, county, city, city-division,\n"
@@ -127,6 +129,14 @@ constexpr HelpEntry kHelp[] = {
      "  the agent-wide settings and the 32 network policy slots; the transmit interval, hold\n"
      "  multiplier, reinit delay and strings as the daemon applied them\n"},
     {"show overload", "usage: show overload PORT...\n  the size of each TLV group of the port's LLDPDU and whether it fits\n"},
+    {"update",
+     "usage: update [PORT...]\n"
+     "  send an LLDPDU now on these ports (every port by default), as a configuration change\n"
+     "  does: after the transmit delay, on ports that transmit\n"},
+    {"show mismatches",
+     "usage: show mismatches [PORT...]\n"
+     "  what the neighbors advertise that disagrees with the ports (native VLAN, maximum frame\n"
+     "  size, duplex, voice VLAN, link aggregation, VLAN names), as the daemon found it\n"},
     {"show change-time", "usage: show change-time\n  when the neighbor table last changed (hundredths of a second)\n"},
     {"show running-config",
      "usage: show running-config\n"
@@ -134,8 +144,8 @@ constexpr HelpEntry kHelp[] = {
      "  start defaults), readable back by l2g-lldpd --config\n"},
     {"show",
      "usage: show neighbors [PORT...] [--detail] | show local [PORT...] | show statistics [PORT...]\n"
-     "       show port [PORT...] | show config | show overload PORT... | show change-time\n"
-     "       show running-config\n"},
+     "       show port [PORT...] | show config | show overload PORT... | show mismatches [PORT...]\n"
+     "       show change-time | show running-config\n"},
     {"watch",
      "usage: watch\n"
      "  print each neighbor that appears, changes or leaves, with a timestamp, until interrupted\n"},
@@ -176,6 +186,7 @@ std::string overview()
            "  show port [PORT...]                   per-port settings\n"
            "  show config                           agent-wide settings and network policies\n"
            "  show overload PORT...                 whether the TLVs fit the LLDPDU\n"
+           "  show mismatches [PORT...]             where neighbors disagree with the ports\n"
            "  show change-time                      when the neighbor table last changed\n"
            "  show running-config                   the configuration as commands\n"
            "  get NAME [PORT...|SLOT...]            one read command by name\n"
@@ -184,10 +195,12 @@ std::string overview()
            "  configure port PORTS ...              per-port settings\n"
            "  configure med ...                     LLDP-MED settings, policies, inventory\n"
            "  configure proprietary KEY TEXT        the proprietary TLV's strings\n"
+           "  update [PORT...]                      send an LLDPDU now\n"
            "  clear neighbors PORTS                 forget neighbors\n"
            "  clear statistics                      zero the counters\n"
            "  raw CODE [OPTIONS]                    one multiplexer command by number\n"
-           "add --help to any command for its details\n";
+           "add --help to any command for its details; command words may be shortened to\n"
+           "unambiguous prefixes (sh nei); -c FILE applies a file of command lines\n";
 }
 
 }  // namespace l2g::cmdlang

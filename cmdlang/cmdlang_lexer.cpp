@@ -95,6 +95,9 @@ bool split_line(std::string_view line, std::vector<std::string>& words, ParseErr
     bool in_word = false;
     while (k < line.size()) {
         char c = line[k];
+        // A '#' that starts a word starts a comment to the end of the line.
+        if (c == '#' && !in_word)
+            break;
         if (std::isspace(static_cast<unsigned char>(c))) {
             if (in_word)
                 words.push_back(std::move(cur));

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
 #include "cmdlang/civic.h"
+#include "cmdlang/coordinates.h"
 #include "cmdlang/cmdlang_internal.h"
 
 namespace l2g::cmdlang {
@@ -107,6 +109,41 @@ private:
         return true;
     }
 
+    // Degrees as "51.5074", "-0.1278" or with the hemisphere's letter, "0.1278W".
+    static bool degrees(const std::string& w, const char* letters, double& out)
+    {
+        if (w.empty() || w.size() > 32)
+            return false;
+        std::string num = w;
+        double sign = 1;
+        const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(num.back())));
+        if (last == letters[0] || last == letters[1]) {
+            sign = last == letters[1] ? -1 : 1;
+            num.pop_back();
+            if (num.empty() || num[0] == '-' || num[0] == '+')
+                return false;
+        }
+        // Only a plain decimal: no hex, exponents, infinities.
+        if (num.find_first_not_of("+-0123456789.") != std::string::npos)
+            return false;
+        char* end = nullptr;
+        const double v = std::strtod(num.c_str(), &end);
+        if (end == num.c_str() || *end != '\0')
+            return false;
+        out = sign * v;
+        return true;
+    }
+    bool take_degrees(double& v, const char* letters, const std::string& what)
+    {
+        std::string word;
+        if (!take(word, what))
+            return false;
+        if (!degrees(word, letters, v))
+            return bad("not a number of degrees");
+        return true;
+    }
+    static constexpr const char* kDatumWords[] = {"", "wgs84", "nad83-navd88", "nad83-mllw"};
+
     bool configure();
     bool configure_lldp();
     bool configure_med();
@@ -119,7 +156,7 @@ private:
 
     void emit(const Request& r) { out_.requests.push_back(r); }
 
-    const std::vector<std::string>& w_;
+    std::vector<std::string> w_;   // the words, keywords written out
     const PortResolver& ports_;
     ParseResult& out_;
     ParseError& err_;
@@ -133,6 +170,8 @@ bool Parser::run()
     err_ = ParseError{};
     if (w_.empty())
         return true;
+    if (!expand_keywords(w_, err_))
+        return false;
     for (size_t k = 0; k < w_.size(); ++k) {
         if (w_[k] == "--help" || w_[k] == "-h" || (k == 0 && w_[k] == "help")) {
             std::vector<std::string> rest;
@@ -536,11 +575,45 @@ bool Parser::port_location(const ski_lldp_cmd_t& c, const std::vector<uint32_t>&
                 if (have[0])
                     return bad("given twice");
                 std::string hex;
-                if (!take(hex, "the coordinate LCI in hex"))
+                if (!take(hex, "the coordinates (LATITUDE LONGITUDE, or the LCI in hex)"))
                     return false;
                 std::vector<uint8_t> o;
-                if (!parse_hex(hex.rfind("0x", 0) == 0 ? hex.substr(2) : hex, o) || o.size() != LLDP_MED_COORD_MAX)
-                    return bad("a coordinate-based LCI is 16 octets in hex (32 digits)");
+                Coordinates c;
+                // The LCI in hex first: 32 digits are never a latitude.
+                const bool lci_hex =
+                    parse_hex(hex.rfind("0x", 0) == 0 ? hex.substr(2) : hex, o) && o.size() == LLDP_MED_COORD_MAX;
+                if (!lci_hex && !degrees(hex, "NS", c.latitude))
+                    return bad("coordinates are LATITUDE LONGITUDE (51.5074 -0.1278, or 51.5074N 0.1278W) or "
+                               "the LCI as 16 octets in hex (32 digits)");
+                if (!lci_hex) {
+                    if (!take_degrees(c.longitude, "EW", "the longitude"))
+                        return false;
+                    while (!done() && (peek() == "altitude" || peek() == "floor" || peek() == "datum")) {
+                        const std::string k = w_[i_++];
+                        std::string v;
+                        if (!take(v, k == "datum" ? "the datum" : "the " + k))
+                            return false;
+                        if (k == "datum") {
+                            c.datum = 0;
+                            for (uint8_t d = 1; d <= 3; ++d)
+                                if (v == kDatumWords[d])
+                                    c.datum = d;
+                            if (c.datum == 0)
+                                return bad("wgs84, nad83-navd88 or nad83-mllw is expected");
+                        } else {
+                            char* end = nullptr;
+                            c.altitude = std::strtod(v.c_str(), &end);
+                            if (v.empty() || *end != '\0' || v.find_first_not_of("+-0123456789.") != std::string::npos)
+                                return bad("not a number");
+                            c.altitude_type = k == "floor" ? 2 : 1;
+                        }
+                    }
+                    uint8_t lci[kCoordinatesLen];
+                    std::string why;
+                    if (!coordinates_encode(c, lci, why))
+                        return fail("\"" + hex + "\": " + why, hex);
+                    o.assign(lci, lci + sizeof lci);
+                }
                 loc.coord_len = LLDP_MED_COORD_MAX;
                 std::memcpy(loc.coord, o.data(), o.size());
                 have[0] = true;
@@ -716,8 +789,29 @@ std::string PortTable::name(uint32_t port) const
 {
     if (port < names_.size() && !names_[port].empty())
         return names_[port];
-    return std::to_string(port);
+    // A number stands for a logical port only where no port has it as its name; else the range
+    // of that one number, which is no name, says the port.
+    const std::string number = std::to_string(port);
+    const auto named = find(number);
+    return named && *named != port ? number + "-" + number : number;
 }
+
+namespace {
+
+// "ports 0-19, trunk slots 20-27": the numbers of the non-trunk ports and of the trunk slots.
+std::string port_ranges(uint32_t n)
+{
+    auto range = [](uint32_t a, uint32_t b) { return a == b ? std::to_string(a) : std::to_string(a) + "-" + std::to_string(b); };
+    const uint32_t trunks = n < kTrunkPorts ? n : kTrunkPorts;
+    std::string s;
+    if (n > trunks)
+        s = (n - trunks == 1 ? "port " : "ports ") + range(0, n - trunks - 1);
+    if (trunks)
+        s += (s.empty() ? "" : ", ") + std::string(trunks == 1 ? "trunk slot " : "trunk slots ") + range(n - trunks, n - 1);
+    return s;
+}
+
+}  // namespace
 
 bool parse_ports(std::string_view word, const PortResolver& ports, std::vector<uint32_t>& out, ParseError& err)
 {
@@ -745,8 +839,7 @@ bool parse_ports(std::string_view word, const PortResolver& ports, std::vector<u
                     if (n == 0 || !parse_number_list(item, 0, n - 1, nums)) {
                         err.word = std::string(item);
                         err.message = "\"" + std::string(item) + "\": no such port" +
-                                      (n ? " (a name, or a logical number from 0 to " + std::to_string(n - 1) + ")"
-                                         : "");
+                                      (n ? " (a name, or a logical number: " + port_ranges(n) + ")" : "");
                         return false;
                     }
                     s.insert(nums.begin(), nums.end());

@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
+#include "api/lldp_display.h"
 #include "mgmt/mgmt_check.h"
 #include "platform/linux/linux_log.h"
 #include "ski/ski_lldp.h"
@@ -493,6 +495,19 @@ void MgmtServer::on_readable(Conn& c, Clock::time_point now)
     }
 }
 
+void MgmtServer::note_neighbor(uint32_t code, int32_t result, const uint8_t* block)
+{
+    if (code != SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET || result != 0)
+        return;
+    uint32_t port = 0;
+    std::memcpy(&port, block + SKI_LLDP_OFF_PORT, sizeof port);
+    display_entry_t d;
+    std::memcpy(&d, block + SKI_LLDP_OFF_REMOTE_VIEW, sizeof d);
+    const auto wall = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    ages_.observe(port, d, NeighborAges::Clock::now(), static_cast<uint64_t>(wall.count()));
+}
+
 void MgmtServer::on_writable(Conn& c, Clock::time_point now)
 {
     while (c.sent < c.out.size()) {
@@ -607,6 +622,8 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         std::memcpy(rep.block, req.block, kBlockSize);
         bool found = false;
         rep.result = hooks_.command(req.family, req.code, rep.block, found);
+        if (found && req.family == kLldpFamily)
+            note_neighbor(req.code, rep.result, rep.block);
         if (!found) {
             refuse(peer, " command family " + std::to_string(req.family) + ": no such family");
             reply(c, Kind::kCommand, Status::kUnknownFamily, nullptr, 0);
@@ -655,6 +672,26 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         if (!list.empty())
             std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(MismatchRecord));
         reply(c, Kind::kMismatches, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+        return true;
+    }
+    case Kind::kNeighborAges: {
+        // Every port's neighbor view, up to the first port the agent refuses.
+        for (uint32_t port = 0; port < kNeighborAgesMax; ++port) {
+            std::vector<uint8_t> block(kBlockSize);
+            std::memcpy(block.data() + SKI_LLDP_OFF_PORT, &port, sizeof port);
+            bool found = false;
+            const int32_t result = hooks_.command(kLldpFamily, SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, block.data(), found);
+            if (!found || result != 0)
+                break;
+            note_neighbor(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, result, block.data());
+        }
+        auto list = ages_.ages(NeighborAges::Clock::now());
+        std::vector<uint8_t> out(sizeof(NeighborAgesHead) + list.size() * sizeof(NeighborAge));
+        NeighborAgesHead head{static_cast<uint32_t>(list.size())};
+        std::memcpy(out.data(), &head, sizeof head);
+        if (!list.empty())
+            std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(NeighborAge));
+        reply(c, Kind::kNeighborAges, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
         return true;
     }
     default:

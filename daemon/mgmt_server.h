@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "daemon/config_record.h"
+#include "daemon/neighbor_ages.h"
 #include "mgmt/mgmt_check.h"
 #include "mgmt/mgmt_proto.h"
 
@@ -123,6 +124,10 @@ private:
     mgmt::AccessPolicy policy_;
     Hooks hooks_;
     ConfigRecord& record_;
+    // Noted from every neighbor view read through the socket, and from a walk of the ports for
+    // each age request.
+    NeighborAges ages_;
+    void note_neighbor(uint32_t code, int32_t result, const uint8_t* block);
     int listen_fd_ = -1;
     int stop_fd_ = -1;
     int epoll_fd_ = -1;

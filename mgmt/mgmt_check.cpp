@@ -47,6 +47,8 @@ const char* request_fault(const RequestHeader& h)
         return h.length != 0 ? "power request list request with a payload" : nullptr;
     case Kind::kMismatches:
         return h.length != 0 ? "mismatch list request with a payload" : nullptr;
+    case Kind::kNeighborAges:
+        return h.length != 0 ? "neighbor age request with a payload" : nullptr;
     default:
         return "unknown request kind";
     }

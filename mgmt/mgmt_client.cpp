@@ -214,4 +214,21 @@ bool Client::mismatches(std::vector<MismatchRecord>& out)
     return true;
 }
 
+bool Client::neighbor_ages(std::vector<NeighborAge>& out)
+{
+    std::vector<uint8_t> reply;
+    if (!transact(Kind::kNeighborAges, nullptr, 0, reply))
+        return false;
+    NeighborAgesHead head{};
+    if (reply.size() < sizeof head)
+        return fail("the daemon's neighbor ages are cut short");
+    std::memcpy(&head, reply.data(), sizeof head);
+    if (head.count > kNeighborAgesMax || reply.size() != sizeof head + size_t{head.count} * sizeof(NeighborAge))
+        return fail("the daemon's neighbor ages have a wrong length");
+    out.resize(head.count);
+    if (head.count > 0)
+        std::memcpy(out.data(), reply.data() + sizeof head, head.count * sizeof(NeighborAge));
+    return true;
+}
+
 }  // namespace l2g::mgmt

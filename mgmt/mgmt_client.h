@@ -43,6 +43,7 @@ public:
     bool poe_requests(std::vector<PoeRequest>& out);
     // The mismatches the daemon currently finds, ordered by port, kind and VLAN ID.
     bool mismatches(std::vector<MismatchRecord>& out);
+    bool neighbor_ages(std::vector<NeighborAge>& out);
 
     const std::string& error() const { return error_; }
     // The reply status of the last request that got a reply.

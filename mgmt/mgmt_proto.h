@@ -28,6 +28,7 @@ enum class Kind : uint16_t {
     kConfigRecord = 2,  // the write commands applied so far: no payload -> ConfigRecord
     kPoeRequests = 3,   // power requests handed to the board: no payload -> PoeRequests
     kMismatches = 4,    // what neighbors advertise that differs from the ports: no payload -> Mismatches
+    kNeighborAges = 5,  // how long each port's neighbor has been known: no payload -> NeighborAges
 };
 
 // Reply status: whether the request reached its target. The command's own result travels in the
@@ -159,6 +160,23 @@ static_assert(offsetof(MismatchRecord, local) == 56);
 static_assert(offsetof(MismatchRecord, neighbor) == 120);
 // Every port with every kind, and the VLAN names of each port's neighbor (at most 128 in a view).
 constexpr uint32_t kMismatchesMax = 72 * (kMismatchKindMax + 128);
+
+// How long each port's neighbor has been known, kept by the daemon beside the agent: from the
+// moment the daemon first saw that chassis and port ID on the port. Ports without a neighbor are
+// left out. Payload: a NeighborAgesHead, then `count` NeighborAge, ordered by port.
+struct NeighborAgesHead {
+    uint32_t count;
+};
+struct NeighborAge {
+    uint32_t port;         // logical port
+    uint32_t age;          // seconds since first seen (monotonic clock)
+    uint64_t first_seen;   // when first seen: seconds since the epoch
+};
+static_assert(sizeof(NeighborAgesHead) == 4);
+static_assert(sizeof(NeighborAge) == 16);
+static_assert(offsetof(NeighborAge, age) == 4);
+static_assert(offsetof(NeighborAge, first_seen) == 8);
+constexpr uint32_t kNeighborAgesMax = 72;   // one per logical port
 
 // The largest payload either side accepts; anything longer is malformed.
 constexpr uint32_t kMaxRequestPayload = sizeof(CommandRequest);

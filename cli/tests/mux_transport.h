@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,25 @@ public:
         out = record;
         return true;
     }
+    bool mismatches(std::vector<ctl::MismatchRow>& out) override
+    {
+        out = mismatch_rows;
+        return !down;
+    }
+    bool neighbor_ages(std::map<uint32_t, uint32_t>& out) override
+    {
+        out = ages;
+        return !down && have_ages;
+    }
     std::string error() const override { return "cannot connect to /run/test.sock: Connection refused"; }
 
     bool down = false;
     bool have_record = true;
     uint32_t calls = 0;
     std::vector<ctl::Request> record;
+    std::vector<ctl::MismatchRow> mismatch_rows;   // what the daemon's mismatch report holds
+    bool have_ages = true;
+    std::map<uint32_t, uint32_t> ages;             // neighbor ages by port, as the daemon keeps them
 };
 
 }  // namespace l2g::cli_test

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cli/ctl.h"
 #include "cli/tests/mux_transport.h"
 #include "cmdlang/cmdlang.h"
+#include "cmdlang/coordinates.h"
 #include "proto/lldp/lldp_config.h"
 #include "proto/lldp/lldp_db.h"
 #include "proto/lldp/lldp_state.h"
@@ -289,6 +291,18 @@ TEST_F(CtlTest, NeighborsTableJsonAndKeyValue)
     EXPECT_EQ(out().find("ge1"), std::string::npos);
 }
 
+TEST_F(CtlTest, LongValuesWrapAfterACommaOrAtABlankNeverInAWord)
+{
+    ASSERT_EQ(run("configure port ge1 tlvs all"), ctl::kExitOk) << err();
+    ASSERT_EQ(run("show port ge1"), ctl::kExitOk) << err();
+    EXPECT_NE(out().find("  TLVs:                 port-desc,sys-name,sys-desc,sys-capa,mac-phy,link-agg,\n" +
+                         std::string(24, ' ') + "max-frame-size,mgmt-addr\n"),
+              std::string::npos)
+        << out();
+    for (size_t a = 0, b; (b = out().find('\n', a)) != std::string::npos; a = b + 1)
+        EXPECT_LE(b - a, 80u);
+}
+
 TEST_F(CtlTest, NeighborDetailAndEmptyTable)
 {
     ASSERT_EQ(run("show neighbors"), ctl::kExitOk);
@@ -443,6 +457,131 @@ TEST_F(CtlTest, RunningConfigRecreatesTheConfiguration)
     }
 }
 
+// Every read command's reply for every port and slot, by command line; the port record without
+// its timers and link state, which are not configuration.
+std::map<std::string, Block> read_everything()
+{
+    std::map<std::string, Block> all;
+    cmdlang::PortTable table;
+    std::vector<std::string> names;
+    for (uint32_t p = 0; p < 28; ++p)
+        names.push_back(p < 20 ? "ge" + std::to_string(p + 1) : "lag" + std::to_string(p - 19));
+    table = cmdlang::PortTable(names);
+    for (const auto& c : cmdlang::kReadCommands) {
+        if (c.code == SKI_LLDP_STATISTIC_GET || c.code == SKI_LLDP_REMOTE_TABLE_CHANGE_TIME_GET)
+            continue;
+        std::vector<std::string> words = {"get", c.name};
+        if (c.target == cmdlang::ReadTarget::kPort)
+            words.push_back("0-27");
+        else if (c.target == cmdlang::ReadTarget::kSlot)
+            words.push_back("0-31");
+        std::vector<cmdlang::Request> reqs;
+        cmdlang::ParseError e;
+        EXPECT_TRUE(cmdlang::parse_get(words, table, reqs, e)) << c.name << ": " << e.message;
+        for (size_t k = 0; k < reqs.size(); ++k) {
+            ski_lldp_param_t p{};
+            std::memcpy(p.octets, reqs[k].block.data(), sizeof p.octets);
+            const uint32_t rc = ski_lldp_cmd_mux(reqs[k].code, &p);
+            Block b{};
+            std::memcpy(b.data(), p.octets, b.size());
+            if (c.code == SKI_LLDP_PORT_ENTRY_GET)
+                std::fill(b.begin() + SKI_LLDP_OFF_PORT_DATA + offsetof(lldp_port_entry_t, tx_timer), b.end(), 0);
+            b[b.size() - 1] = static_cast<uint8_t>(rc);
+            all[std::string(c.name) + " " + std::to_string(k)] = b;
+        }
+    }
+    return all;
+}
+
+TEST_F(CtlTest, RunningConfigOfRandomAcceptedCommandsReloadsIntoTheSameState)
+{
+    sim_.set_vlan_membership(0, 10, 2);
+    sim_.set_vlan_membership(1, 10, 2);
+    const char* const ports[] = {"ge1", "ge2", "ge3", "lag1"};
+    const char* const apps[] = {"voice", "voice-signaling", "guest-voice", "streaming-video"};
+    const char* const slot_lists[] = {"none", "0", "1", "0,1", "0,2,3", "1,3", "2"};
+    std::mt19937 rng(1717);
+    auto pick = [&](auto& a) { return a[rng() % std::size(a)]; };
+    auto random_line = [&]() -> std::string {
+        const std::string port = std::string("configure port ") + pick(ports) + " ";
+        switch (rng() % 14) {
+        case 0:
+        case 1:
+            return "configure med policy " + std::to_string(rng() % 4) + " application " + pick(apps) + " vlan " +
+                   std::to_string(rng() % 4095) + " priority " + std::to_string(rng() % 8) + (rng() % 2 ? " tagged" : "");
+        case 2:
+            return "configure med policy " + std::to_string(rng() % 4) + " none";
+        case 3:
+        case 4:
+            return port + "med-policies " + pick(slot_lists);
+        case 5: {
+            const char* const modes[] = {"rx", "tx", "rxtx", "disabled"};
+            return port + "mode " + pick(modes);
+        }
+        case 6: {
+            const char* const t[] = {"all", "none", "basic", "sys-name,mgmt-addr"};
+            return port + "tlvs " + pick(t) + " pvid-tlv " + (rng() % 2 ? "on" : "off");
+        }
+        case 7:
+            return port + "med " + (rng() % 2 ? "on" : "off") + " med-tlvs " + (rng() % 2 ? "all" : "location");
+        case 8:
+            return port + "vlan-names " + (rng() % 2 ? "10" : "none");
+        case 9:
+            return port + "location " + (rng() % 2 ? "elin 5125550100" : "none");
+        case 10: {
+            const char* const l[] = {"tx-interval 7", "hold-multiplier 9", "reinit-delay 4", "tx-delay 3", "on", "off",
+                                     "disable-action flood", "tx-interval 30"};
+            return std::string("configure lldp ") + pick(l);
+        }
+        case 11:
+            return std::string("configure med fast-start-count ") + std::to_string(rng() % 5) + " auto-voice-policy " +
+                   (rng() % 2 ? "on" : "off");
+        case 12:
+            return std::string("configure med inventory model M") + std::to_string(rng() % 3);
+        default:
+            return std::string("configure proprietary model P") + std::to_string(rng() % 3);
+        }
+    };
+    for (int round = 0; round < 40; ++round) {
+        lldp_test_reset_state();
+        mux_.record.clear();
+        std::vector<std::string> applied;
+        for (int k = 0; k < 30; ++k) {
+            const std::string line = random_line();
+            if (run(line) == ctl::kExitOk)
+                applied.push_back(line);
+        }
+        const auto before = read_everything();
+        ASSERT_EQ(run("show running-config"), ctl::kExitOk) << err();
+        const std::string text = out();
+        std::string history;
+        for (const auto& l : applied)
+            history += l + "\n";
+
+        // A fresh agent, then the text as the daemon reads a startup file.
+        lldp_test_reset_state();
+        mux_.record.clear();
+        std::vector<std::string> names;
+        for (uint32_t p = 0; p < 28; ++p)
+            names.push_back(p < 20 ? "ge" + std::to_string(p + 1) : "lag" + std::to_string(p - 19));
+        std::vector<cmdlang::FileRequest> reqs;
+        std::string perr;
+        ASSERT_TRUE(cmdlang::parse_text(text, "running", cmdlang::PortTable(names), reqs, perr)) << perr;
+        for (const auto& r : reqs) {
+            int32_t result = 0;
+            Block ignored{};
+            ASSERT_TRUE(mux_.command(r.request.code, r.request.block, result, ignored));
+            ASSERT_EQ(result, 0) << "line " << r.line << " of\n" << text << "after\n" << history;
+        }
+        const auto after = read_everything();
+        for (const auto& [what, block] : before)
+            ASSERT_EQ(block, after.at(what)) << what << " differs; running configuration\n" << text << "after\n" << history;
+        // And it writes itself again.
+        ASSERT_EQ(run("show running-config"), ctl::kExitOk) << err();
+        ASSERT_EQ(out(), text) << history;
+    }
+}
+
 TEST_F(CtlTest, RunningConfigOfAFreshAgentIsEmptyAndWorksWithoutTheRecord)
 {
     ASSERT_EQ(run("show running-config"), ctl::kExitOk);
@@ -453,6 +592,186 @@ TEST_F(CtlTest, RunningConfigOfAFreshAgentIsEmptyAndWorksWithoutTheRecord)
     auto j = nlohmann::json::parse(out());
     EXPECT_EQ(j["running_config"], nlohmann::json::array({"configure port ge2 mode rx"}));
     EXPECT_NE(err().find("transmit interval"), std::string::npos) << err();
+}
+
+TEST_F(CtlTest, CommandWordsByPrefixAndNeighborForNeighbors)
+{
+    ASSERT_EQ(load(), 0);
+    neighbor(2, "phone");
+    ASSERT_EQ(run("show neighbors"), ctl::kExitOk);
+    const std::string full = out();
+    for (const char* line : {"sh nei", "show neighbor", "s n"}) {
+        EXPECT_EQ(run(line), ctl::kExitOk) << line << ": " << err();
+        EXPECT_EQ(out(), full) << line;
+    }
+    EXPECT_EQ(run("conf lldp tx-int 10 tx-d 1"), ctl::kExitOk) << err();
+    EXPECT_EQ(lldp_tx_interval, 10u);
+    EXPECT_EQ(lldp_tx_delay, 1u);
+    EXPECT_EQ(run("sh neighbor ge3 --det"), ctl::kExitUsage);   // options are not prefixed
+    EXPECT_EQ(run("sh c"), ctl::kExitUsage);
+    EXPECT_EQ(err().substr(0, err().find('\n')), "l2g-lldpctl: \"c\": ambiguous; config or change-time?");
+    EXPECT_NE(err().find("usage: show"), std::string::npos) << err();
+}
+
+TEST_F(CtlTest, CommandFileStopsAtTheFirstRefusalWithFileAndLine)
+{
+    sim_.set_vlan_membership(2, 10, 2);
+    std::istringstream good("# a startup file\n"
+                            "configure lldp tx-interval 12   # faster\n"
+                            "\n"
+                            "conf port ge3 vlan-names 10\r\n"
+                            "configure lldp tx-delay 20\n");
+    out_.str("");
+    err_.str("");
+    ctl::Ctl c(mux_, Format::kText, out_, err_);
+    EXPECT_EQ(c.run_file(good, "good.conf"), ctl::kExitOk) << err();
+    EXPECT_EQ(lldp_tx_interval, 12u);
+    EXPECT_EQ(lldp_port_entry[2].tlv_vlan_mask[0], 1u << 10);
+    // The warning of a line that passed, as the command gives it.
+    EXPECT_NE(err().find("warning: tx-delay 20 s is longer than the transmit interval 12 s"), std::string::npos) << err();
+
+    const struct {
+        const char* text;
+        int rc;
+        const char* err;   // the start of what it prints
+    } bad[] = {
+        {"configure lldp tx-interval 20\nconfigure port ge3 vlan-names 20\nconfigure lldp tx-interval 30\n", ctl::kExitFailed,
+         "f.conf:2: error 481 (SYS_ERR_VLAN_NOT_MEMBER): port ge3 is not a member of VLAN 20\n"},
+        {"\n\nconfigure lldp tx-interval soon\n", ctl::kExitUsage, "f.conf:3: \"soon\": not a number from 1 to 32768\nusage:"},
+        {"configure med inventory model \"open\n", ctl::kExitUsage, "f.conf:1: a quote is not closed\n"},
+    };
+    for (const auto& b : bad) {
+        std::istringstream in(b.text);
+        err_.str("");
+        EXPECT_EQ(c.run_file(in, "f.conf"), b.rc) << b.text;
+        EXPECT_EQ(err().substr(0, std::strlen(b.err)), b.err) << err();
+    }
+    EXPECT_EQ(lldp_tx_interval, 20u) << "a line after the refusal was applied";
+}
+
+TEST_F(CtlTest, UpdateSendsAnLldpduNowOnThePortsGiven)
+{
+    ASSERT_EQ(load(), 0);
+    for (uint32_t p : {0u, 1u, 2u})
+        sim_.link_event(p, true);
+    ASSERT_EQ(run("configure lldp tx-interval 100 tx-delay 0 on"), ctl::kExitOk) << err();
+    ASSERT_EQ(run("configure port ge1,ge2,ge3 mode tx tlvs sys-name"), ctl::kExitOk) << err();
+    ASSERT_TRUE(sim_.advance_seconds(5));   // the first LLDPDUs are out; the next are 95 s away
+    auto sent_on = [&] {
+        std::vector<uint32_t> ports;
+        for (const auto& f : sim_.sent())
+            ports.insert(ports.end(), f.ports.begin(), f.ports.end());
+        std::sort(ports.begin(), ports.end());
+        return ports;
+    };
+    sim_.clear_records();
+    ASSERT_TRUE(sim_.advance_seconds(2));
+    ASSERT_TRUE(sent_on().empty());
+    const lldp_tlv_sel_t before = lldp_port_entry[1].tlv_sel;
+
+    ASSERT_EQ(run("update ge2"), ctl::kExitOk) << err();
+    ASSERT_TRUE(sim_.advance_seconds(2));
+    EXPECT_EQ(sent_on(), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(std::memcmp(&before, &lldp_port_entry[1].tlv_sel, sizeof before), 0) << "the selection changed";
+
+    sim_.clear_records();
+    ASSERT_EQ(run("update"), ctl::kExitOk) << err();   // every port; only those that transmit send
+    ASSERT_TRUE(sim_.advance_seconds(2));
+    EXPECT_EQ(sent_on(), (std::vector<uint32_t>{0, 1, 2}));
+
+    EXPECT_EQ(run("update ge99"), ctl::kExitUsage);
+    EXPECT_NE(err().find("usage: update [PORT...]"), std::string::npos) << err();
+}
+
+TEST_F(CtlTest, NeighborAgeFromTheDaemonInEveryForm)
+{
+    ASSERT_EQ(load(), 0);
+    neighbor(2, "phone");
+    neighbor(5, "cam");
+    mux_.ages = {{2, 3725}, {5, 42}};
+    ASSERT_EQ(run("show neighbors"), ctl::kExitOk) << err();
+    EXPECT_EQ(out(), "Port  Chassis ID         Port ID  System name  Capabilities  TTL  Age\n"
+                     "ge3   00:11:22:33:44:55  eth0     phone        Bridge        120  1h02m\n"
+                     "ge6   00:11:22:33:44:55  eth0     cam          Bridge        120  42s\n");
+    ASSERT_EQ(run("show neighbors ge3 --detail"), ctl::kExitOk) << err();
+    EXPECT_NE(out().find("  Time to live:         120 s left\n  Known for:            1h02m\n"), std::string::npos) << out();
+    ASSERT_EQ(run("show neighbors", Format::kJson), ctl::kExitOk);
+    auto j = nlohmann::json::parse(out());
+    EXPECT_EQ(j["neighbors"]["ge3"]["age"], 3725);
+    EXPECT_EQ(j["neighbors"]["ge6"]["age"], 42);
+    ASSERT_EQ(run("show neighbors ge6", Format::kKeyValue), ctl::kExitOk);
+    EXPECT_NE(out().find("neighbors.ge6.ttl=120\nneighbors.ge6.age=42\n"), std::string::npos) << out();
+
+    // A daemon that keeps no ages: the neighbors all the same, without them.
+    mux_.have_ages = false;
+    ASSERT_EQ(run("show neighbors ge3"), ctl::kExitOk) << err();
+    EXPECT_NE(out().find("120  -\n"), std::string::npos) << out();
+    ASSERT_EQ(run("show neighbors", Format::kJson), ctl::kExitOk);
+    EXPECT_FALSE(nlohmann::json::parse(out())["neighbors"]["ge3"].contains("age"));
+}
+
+TEST_F(CtlTest, MismatchesInEveryFormAndByPort)
+{
+    ASSERT_EQ(run("show mismatches"), ctl::kExitOk) << err();
+    EXPECT_EQ(out(), "No mismatches.\n");
+    mux_.mismatch_rows = {
+        {0, 1, "native_vlan", "native VLAN", 1766534400, 0, "ge1", "1", "20"},
+        {0, 6, "vlan_name", "VLAN name", 1766534401, 30, "ge1", "cameras", "Cameras"},
+        {21, 2, "max_frame_size", "maximum frame size", 1766534402, 0, "lag2", "1518", "9216"},
+    };
+    ASSERT_EQ(run("show mismatches"), ctl::kExitOk) << err();
+    EXPECT_EQ(out(), "Port  Mismatch              Port has  Neighbor sends  Since\n"
+                     "ge1   native VLAN           1         20              2025-12-24T00:00:00Z\n"
+                     "ge1   VLAN name of VLAN 30  cameras   Cameras         2025-12-24T00:00:01Z\n"
+                     "lag2  maximum frame size    1518      9216            2025-12-24T00:00:02Z\n");
+    ASSERT_EQ(run("show mismatches lag2", Format::kJson), ctl::kExitOk) << err();
+    auto j = nlohmann::json::parse(out());
+    ASSERT_EQ(j["mismatches"].size(), 1u) << out();
+    EXPECT_EQ(j["mismatches"]["lag2"][0]["kind"], 2);
+    EXPECT_EQ(j["mismatches"]["lag2"][0]["kind_str"], "max_frame_size");
+    EXPECT_EQ(j["mismatches"]["lag2"][0]["neighbor"], "9216");
+    ASSERT_EQ(run("show mismatches ge1", Format::kKeyValue), ctl::kExitOk) << err();
+    EXPECT_NE(out().find("mismatches.ge1.1.kind_str=vlan_name\nmismatches.ge1.1.kind_text=VLAN name\n"
+                         "mismatches.ge1.1.vlan_id=30\n"),
+              std::string::npos)
+        << out();
+    EXPECT_EQ(out().find("lag2"), std::string::npos) << out();
+    mux_.down = true;
+    EXPECT_EQ(run("show mismatches"), ctl::kExitNoDaemon);
+}
+
+// Accepted settings that make no sense together are applied and warned about on stderr.
+TEST_F(CtlTest, TimersThatMakeNoSenseTogetherAreAppliedWithAWarning)
+{
+    struct Case {
+        const char* line;
+        const char* warning;   // nullptr: none
+    };
+    const Case cases[] = {
+        {"configure lldp tx-delay 20", nullptr},   // within the start interval of 30 s
+        {"configure lldp tx-delay 40",
+         "l2g-lldpctl: warning: tx-delay 40 s is longer than the transmit interval 30 s: an LLDPDU for a change "
+         "waits longer than the next periodic one\n"},
+        {"configure lldp tx-interval 50", nullptr},   // now the delay fits again
+        {"configure lldp tx-interval 10",
+         "l2g-lldpctl: warning: tx-delay 40 s is longer than the transmit interval 10 s: an LLDPDU for a change "
+         "waits longer than the next periodic one\n"},
+        {"configure lldp tx-delay 2 tx-interval 30000 hold-multiplier 3",
+         "l2g-lldpctl: warning: tx-interval 30000 s times hold-multiplier 3 is more than 65535 s: the time to live "
+         "is cut to 65535 s\n"},
+        {"configure lldp hold-multiplier 2", nullptr},
+        {"configure port ge1 mode rxtx", nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.line), ctl::kExitOk) << c.line << "\n" << err();
+        EXPECT_EQ(err(), c.warning ? c.warning : "") << c.line;
+    }
+    EXPECT_EQ(lldp_tx_interval, 30000u);
+    EXPECT_EQ(lldp_tx_delay, 2u);
+    // Without the daemon's record the line alone tells the interval.
+    mux_.have_record = false;
+    EXPECT_EQ(run("configure lldp tx-interval 1 tx-delay 5"), ctl::kExitOk);
+    EXPECT_NE(err().find("tx-delay 5 s is longer than the transmit interval 1 s"), std::string::npos) << err();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -476,7 +795,7 @@ TEST_F(CtlTest, WatchReportsAppearChangeAndLeave)
     ASSERT_EQ(run("watch"), ctl::kExitOk) << err();
     EXPECT_EQ(out(), "Watching the neighbors; interrupt to stop.\n"
                      "T  appeared  ge3: 00:11:22:33:44:55 port eth0 (phone)\n"
-                     "T  changed   ge3: 00:11:22:33:44:55 port eth0 (phone-renamed)\n"
+                     "T  changed   ge3: 00:11:22:33:44:55 port eth0 (phone-renamed): sys_name\n"
                      "T  left      ge3: 00:11:22:33:44:55 port eth0 (phone-renamed)\n");
 
     polls = 0;
@@ -491,6 +810,91 @@ TEST_F(CtlTest, WatchReportsAppearChangeAndLeave)
     EXPECT_EQ(ev["event"], "appeared");
     EXPECT_EQ(ev["port"], "ge6");
     EXPECT_EQ(ev["neighbor"]["sys_name"], "cam");
+}
+
+// A phone: LLDP-MED capabilities and a voice policy with this DSCP.
+fb::Bytes phone_frame(uint8_t dscp, const fb::Mac& mac = fb::kNeighborMac)
+{
+    const uint32_t med = 0x0012BB;
+    // Voice, tagged VLAN 20, priority 5: flags/VLAN/priority/DSCP packed into three octets.
+    const uint32_t packed = (1u << 22) | (20u << 9) | (5u << 6) | dscp;
+    fb::Bytes policy = {0x01, uint8_t(packed >> 16), uint8_t(packed >> 8), uint8_t(packed)};
+    return fb::Frame()
+        .src(mac)
+        .mandatory(120, "eth0", mac)
+        .add(fb::sys_name("phone"))
+        .add(fb::org_tlv(med, 1, fb::hex("0033 03")))
+        .add(fb::org_tlv(med, 2, policy))
+        .end()
+        .build();
+}
+
+TEST_F(CtlTest, WatchReportsMedOnlyChangesByFieldAndAReplacementAsLeaveAndAppear)
+{
+    ASSERT_EQ(load(), 0);
+    fb::enable_rx(2);
+    ASSERT_EQ(fb::rx(2, phone_frame(46)), 0u);
+    int polls = 0;
+    const fb::Mac other{0x02, 0x00, 0x00, 0x00, 0x00, 0x99};
+    configure_ = [&](ctl::Ctl& c) {
+        c.clock = [] { return std::string("T"); };
+        c.stop = [&] { return polls >= 3; };
+        c.sleep = [&] {
+            ++polls;
+            if (polls == 1) {
+                ASSERT_EQ(fb::rx(2, phone_frame(34)), 0u);   // only the policy's DSCP moves
+            } else if (polls == 2) {
+                ASSERT_EQ(fb::rx(2, phone_frame(34, other)), 0u);   // another phone on the port
+            }
+        };
+    };
+    ASSERT_EQ(run("watch"), ctl::kExitOk) << err();
+    EXPECT_EQ(out(), "Watching the neighbors; interrupt to stop.\n"
+                     "T  appeared  ge3: 00:11:22:33:44:55 port eth0 (phone)\n"
+                     "T  changed   ge3: 00:11:22:33:44:55 port eth0 (phone): med.policy.0.dscp\n"
+                     "T  left      ge3: 00:11:22:33:44:55 port eth0 (phone)\n"
+                     "T  appeared  ge3: 02:00:00:00:00:99 port eth0 (phone)\n");
+
+    polls = 0;
+    ASSERT_EQ(fb::rx(2, phone_frame(46, other)), 0u);
+    configure_ = [&](ctl::Ctl& c) {
+        c.clock = [] { return std::string("T"); };
+        c.stop = [&] { return polls >= 2; };
+        c.sleep = [&] {
+            if (++polls == 1) {
+                ASSERT_EQ(fb::rx(2, phone_frame(34, other)), 0u);
+            }
+        };
+    };
+    ASSERT_EQ(run("watch", Format::kJson), ctl::kExitOk) << err();
+    std::istringstream lines(out());
+    std::string line;
+    std::vector<nlohmann::json> ev;
+    while (std::getline(lines, line))
+        ev.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(ev.size(), 2u) << out();
+    EXPECT_EQ(ev[1]["event"], "changed");
+    EXPECT_EQ(ev[1]["changed"], nlohmann::json::array({"med.policy.0.dscp"}));
+    EXPECT_EQ(ev[1]["neighbor"]["med"]["policy"][0]["dscp"], 34);
+}
+
+TEST_F(CtlTest, WatchSaysWhenTheDaemonStopped)
+{
+    ASSERT_EQ(load(), 0);
+    neighbor(2, "phone");
+    int polls = 0;
+    configure_ = [&](ctl::Ctl& c) {
+        c.clock = [] { return std::string("T"); };
+        c.stop = [&] { return polls >= 5; };
+        c.sleep = [&] {
+            if (++polls == 2)
+                mux_.down = true;
+        };
+    };
+    EXPECT_EQ(run("watch"), ctl::kExitNoDaemon);
+    EXPECT_EQ(err(), "l2g-lldpctl: daemon stopped\n");
+    EXPECT_EQ(polls, 2);
+    EXPECT_NE(out().find("appeared  ge3"), std::string::npos) << out();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -569,13 +973,14 @@ void fill(char (&f)[N], const std::string& s)
 
 class RecordFormTest : public ::testing::Test {
 protected:
-    std::string show(const std::string& line, Format f)
+    std::string show(const std::string& line, Format f, bool terminal = false)
     {
         std::vector<std::string> w;
         cmdlang::ParseError e;
         cmdlang::split_line(line, w, e);
         std::ostringstream out, err;
         ctl::Ctl c(t_, f, out, err);
+        c.terminal = terminal;
         EXPECT_EQ(c.run(w), ctl::kExitOk) << err.str();
         return out.str();
     }
@@ -610,10 +1015,14 @@ TEST_F(RecordFormTest, FieldsWithoutNulAndControlCharactersStayInBounds)
     EXPECT_NE(kv.find("neighbors.ge2.sys_name=" + std::string(65, 'N') + "\n"), std::string::npos);
     EXPECT_EQ(kv.find('\x1b'), std::string::npos);
 
-    const std::string text = show("show neighbors", Format::kText);
+    const std::string text = show("show neighbors", Format::kText, /*terminal=*/true);
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
     EXPECT_EQ(text.find("\nFAKE"), std::string::npos) << text;
-    EXPECT_NE(text.find("  NNNNNNNNNNN...  "), std::string::npos) << text;   // cut to the column
+    EXPECT_NE(text.find("  NNNNNNN...  "), std::string::npos) << text;   // cut to the column
+    // Into a pipe or a file the cell goes whole.
+    const std::string piped = show("show neighbors", Format::kText);
+    EXPECT_NE(piped.find("  " + std::string(65, 'N') + "  "), std::string::npos) << piped;
+    EXPECT_EQ(piped.find("..."), std::string::npos) << piped;
 
     // Every cell as long as its field allows: the table still fits 80 columns.
     display_entry_t wide = d;
@@ -623,7 +1032,7 @@ TEST_F(RecordFormTest, FieldsWithoutNulAndControlCharactersStayInBounds)
     wide.ttl = 65535;
     t_.names[0] = std::string(31, 'L');
     t_.remote[0] = wide;
-    const std::string table = show("show neighbors", Format::kText);
+    const std::string table = show("show neighbors", Format::kText, /*terminal=*/true);
     for (size_t a = 0, b; (b = table.find('\n', a)) != std::string::npos; a = b + 1)
         EXPECT_LE(b - a, 80u) << table.substr(a, b - a);
 
@@ -744,6 +1153,109 @@ TEST_F(RecordFormTest, MedNeighborInEveryForm)
     EXPECT_NE(text.find("    Civic address:      DE, city HH\n"), std::string::npos) << text;
     EXPECT_NE(text.find("    ELIN:               1234567890\n"), std::string::npos) << text;
     EXPECT_NE(text.find("    Serial number:      SN-77\n"), std::string::npos) << text;
+}
+
+TEST_F(RecordFormTest, FieldsOfTlvsNotSentAreLeftOutAndTheMauTypeHasItsNumber)
+{
+    display_entry_t bare{};
+    bare.chassis_subtype = 4;
+    bare.port_subtype = 5;
+    fill(bare.chassis_id_str, "00:01:02:03:04:05");
+    t_.remote[0] = bare;
+    display_entry_t full = bare;
+    full.mac_phy_valid = 1;
+    full.autoneg_support = 1;
+    fill(full.mau_type_str, "100BASE-TX full duplex mode");
+    full.max_frame_valid = 1;
+    full.max_frame_size = 1522;
+    full.pvid_valid = 1;
+    full.pvid = 7;
+    t_.remote[1] = full;
+
+    for (Format f : {Format::kJson, Format::kKeyValue}) {
+        const std::string out = show("show neighbors", f);
+        nlohmann::json ge1, ge2;
+        if (f == Format::kJson) {
+            auto j = nlohmann::json::parse(out);
+            ge1 = j["neighbors"]["ge1"];
+            ge2 = j["neighbors"]["ge2"];
+        }
+        // One schema: the same keys in both forms, the flags present, the values of absent TLVs not.
+        for (const char* gone : {"max_frame_size", "pvid", "autoneg_support", "mau_type", "mau_type_str", "mgmt_addr_str",
+                                 "power_class", "power_pd_requested", "link_agg_status_str"}) {
+            if (f == Format::kJson) {
+                EXPECT_FALSE(ge1.contains(gone)) << gone;
+            } else {
+                EXPECT_EQ(out.find(std::string("neighbors.ge1.") + gone + "="), std::string::npos) << gone << "\n" << out;
+            }
+        }
+        for (const char* kept : {"max_frame_valid", "pvid_valid", "mac_phy_valid", "power_valid", "link_agg_valid"}) {
+            if (f == Format::kJson) {
+                EXPECT_EQ(ge1[kept], 0) << kept;
+            } else {
+                EXPECT_NE(out.find(std::string("neighbors.ge1.") + kept + "=0\n"), std::string::npos) << kept;
+            }
+        }
+        if (f == Format::kJson) {
+            EXPECT_EQ(ge2["mau_type"], 16);
+            EXPECT_EQ(ge2["mau_type_str"], "100BASE-TX full duplex mode");
+            EXPECT_EQ(ge2["max_frame_size"], 1522);
+            EXPECT_EQ(ge2["pvid"], 7);
+        } else {
+            EXPECT_NE(out.find("neighbors.ge2.mau_type=16\nneighbors.ge2.mau_type_str=100BASE-TX full duplex mode\n"),
+                      std::string::npos)
+                << out;
+        }
+    }
+}
+
+TEST_F(RecordFormTest, PowerInWattsCoordinatesInDegreesAndLabelsThatSayWhatAFieldIs)
+{
+    display_entry_t d{};
+    d.chassis_subtype = 4;
+    d.port_subtype = 5;
+    fill(d.chassis_id_str, "00:01:02:03:04:05");
+    d.power_valid = 1;
+    d.power_port_class = 0;   // a PD
+    fill(d.power_port_class_str, "PD");
+    fill(d.power_mdi_support_str, "Supported");
+    fill(d.power_mdi_enabled_str, "Enabled");
+    d.power_ext_valid = 1;
+    d.power_pd_requested = 50;
+    d.power_pse_allocated = 154;
+    t_.remote[0] = d;
+    display_med_entry_t m{};
+    m.capa_valid = 1;
+    m.tlv_present = LLDP_MED_PRESENT_CAPA | LLDP_MED_PRESENT_LOCATION | LLDP_MED_PRESENT_EXT_PD;
+    m.ext_power_valid = 1;
+    m.power_type = 1;   // PD
+    m.power_value = 130;
+    cmdlang::Coordinates c;
+    c.latitude = 51.5;
+    c.longitude = -0.125;
+    c.altitude = 35.5;
+    std::string why;
+    uint8_t lci[cmdlang::kCoordinatesLen];
+    ASSERT_TRUE(cmdlang::coordinates_encode(c, lci, why)) << why;
+    m.coord_valid = 1;
+    std::memcpy(m.coord, lci, sizeof lci);
+    fill(m.coord_str, "88:67:00:00:00:...");   // only the octets are decoded
+    t_.remote_med[0] = m;
+
+    const std::string text = show("show neighbors --detail", Format::kText);
+    EXPECT_NE(text.find("  Power port class:     PD\n  MDI power:            Supported, Enabled\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("PSE MDI power"), std::string::npos) << text;
+    EXPECT_NE(text.find("  PD requested power:   5.0 W\n  PSE allocated power:  15.4 W\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("x 0.1 W"), std::string::npos) << text;
+    EXPECT_NE(text.find("    Requested power:    13.0 W\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    Coordinates:        51.500000 N, 0.125000 W, 35.5 m, WGS84\n"), std::string::npos) << text;
+
+    auto j = nlohmann::json::parse(show("show neighbors", Format::kJson));
+    const auto& co = j["neighbors"]["ge1"]["med"]["coordinates"];
+    EXPECT_EQ(co["latitude"], 51.5);
+    EXPECT_EQ(co["longitude"], -0.125);
+    EXPECT_EQ(co["altitude"], 35.5);
+    EXPECT_EQ(co["datum_str"], "WGS84");
 }
 
 

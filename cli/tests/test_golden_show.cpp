@@ -112,6 +112,9 @@ TEST_F(GoldenShow, EveryShowInEveryFormat)
         ASSERT_EQ(run(line, ctl::Format::kText, out, err), ctl::kExitOk) << line << "\n" << err;
     golden_neighbors(sim_);
     ASSERT_TRUE(sim_.advance_seconds(25));
+    // The daemon's neighbor ages: each neighbor known since it first came.
+    for (uint32_t p : {kGoldenCableA, kGoldenCableB, kGoldenPoe, kGoldenTrunk})
+        mux_.ages[p] = 25;
 
     const std::pair<ctl::Format, const char*> formats[] = {
         {ctl::Format::kText, "show_text.txt"}, {ctl::Format::kJson, "show_json.txt"}, {ctl::Format::kKeyValue, "show_keyvalue.txt"}};

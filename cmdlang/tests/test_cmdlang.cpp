@@ -46,6 +46,13 @@ const LineCase kLines[] = {
     {"tx_delay_u16", "configure lldp tx-delay 258", {{0x500B, {{0, "0201"}}}}},
     {"disable_action_flood", "configure lldp disable-action flood", {{0x5007, {{0, "01000000"}}}}},
     {"disable_action_untagged", "configure lldp disable-action flood-untagged", {{0x5007, {{0, "02000000"}}}}},
+    // Command and setting words by unambiguous prefixes; "port" and "neighbor" for their plurals.
+    {"prefixes", "conf lldp tx-int 10 hold 3 on",
+     {{0x5004, {{0, "0a000000"}}}, {0x5003, {{0, "03"}}}, {0x5001, {{0, "01000000"}}}}},
+    {"prefixes_port", "con po ge4 mo rxtx pv on",
+     {{0x5002, {{0, "03"}, {4, "03000000"}}}, {0x5009, {{0, "03000000"}, {4, "01000000"}}}}},
+    {"prefix_exact_word_wins", "configure port ge3 med on", {{0x5010, {{0, "02000000"}, {4, "01000000"}}}}},
+    {"clear_neighbor", "cle neighbor ge2", {{0x5013, {{0, "01000000"}}}}},
     {"lldp_chained", "configure lldp tx-interval 10 hold-multiplier 3 on",
      {{0x5004, {{0, "0a000000"}}}, {0x5003, {{0, "03"}}}, {0x5001, {{0, "01000000"}}}}},
     // Port mode: the mode octet at 0 and the port at 4, unlike every other per-port command.
@@ -88,6 +95,11 @@ const LineCase kLines[] = {
     // Location record at 4: coord_len 0, coord 1; civic_len 18, civic 20; elin_len 182, elin 184.
     {"location_coordinate", "configure port ge1 location coordinate 00112233445566778899aabbccddeeff",
      {{0x5012, {{4, "10 00112233445566778899aabbccddeeff"}}}}},
+    // Degrees, altitude and datum, encoded as the LCI (the bits are checked by the coordinate tests).
+    {"location_degrees", "configure port ge1 location coordinate 1 -1 altitude 2.5",
+     {{0x5012, {{4, "10 88020000008bfe000000178000028001"}}}}},
+    {"location_hemispheres", "configure port ge1 location coordinate 1N 1W altitude 2.5 datum wgs84",
+     {{0x5012, {{4, "10 88020000008bfe000000178000028001"}}}}},
     {"location_elin", "configure port ge1 location elin 1234567890",
      {{0x5012, {{4 + 182, "0a00 31323334353637383930"}}}}},
     {"location_elin_hex", "configure port ge1 location elin 0x0102", {{0x5012, {{4 + 182, "0200 0102"}}}}},
@@ -197,7 +209,11 @@ const BadCase kBad[] = {
     {"tx_delay_big", "configure lldp tx-delay 65536", "65536", "from 0 to 65535", "tx-delay"},
     {"disable_action", "configure lldp disable-action drop", "drop", "filter, flood", "disable-action"},
     {"no_such_port", "configure port ge99 mode rx", "ge99", "no such port", "usage: configure port"},
-    {"port_number_high", "configure port 28 mode rx", "28", "from 0 to 27", "usage: configure port"},
+    {"port_number_high", "configure port 28 mode rx", "28", "a logical number: ports 0-19, trunk slots 20-27)",
+     "usage: configure port"},
+    {"prefix_ambiguous", "conf lldp tx 10", "tx", "ambiguous; tx-interval or tx-delay?", "usage: configure lldp"},
+    {"prefix_ambiguous_command", "c lldp on", "c", "ambiguous; configure or clear?", "commands:"},
+    {"prefix_of_a_value_is_no_value", "configure port ge1 mode rxt", "rxt", "rx, tx, rxtx or disabled", "usage: configure port"},
     {"port_range_reversed", "configure port 5-3 mode rx", "5-3", "no such port", "usage: configure port"},
     {"port_setting_missing", "configure port ge1", "", "a setting is missing", "usage: configure port"},
     {"bad_mode", "configure port ge1 mode both", "both", "rx, tx, rxtx or disabled", "mode rx|tx"},
@@ -207,7 +223,12 @@ const BadCase kBad[] = {
     {"vlan_zero", "configure port ge1 vlan-names 0", "0", "1 to 4094", "vlan-names"},
     {"vlan_4095", "configure port ge1 vlan-names 1-4095", "1-4095", "1 to 4094", "vlan-names"},
     {"slot_32", "configure port ge1 med-policies 32", "32", "0 to 31", "med-policies"},
-    {"coord_short", "configure port ge1 location coordinate 0011", "0011", "16 octets", "coordinate HEX"},
+    {"coord_short", "configure port ge1 location coordinate 0x0011", "0x0011", "16 octets", "coordinate"},
+    {"coord_latitude_range", "configure port ge1 location coordinate 91 0", "91", "latitude is from -90 to 90", "coordinate"},
+    {"coord_no_longitude", "configure port ge1 location coordinate 51.5", "", "the longitude is missing", "coordinate"},
+    {"coord_bad_longitude", "configure port ge1 location coordinate 51.5 east", "east", "not a number of degrees",
+     "coordinate"},
+    {"coord_bad_datum", "configure port ge1 location coordinate 51.5 0 datum mars", "mars", "wgs84", "coordinate"},
     {"coord_not_hex", "configure port ge1 location coordinate zz112233445566778899aabbccddeeff",
      "zz112233445566778899aabbccddeeff", "16 octets", "coordinate"},
     {"elin_short", "configure port ge1 location elin 123456789", "123456789", "10 to 25 digits", "elin"},
@@ -298,6 +319,26 @@ TEST(Ports, NameWinsOverNumberAndWholeNameWinsOverList)
     EXPECT_EQ(p, (std::vector<uint32_t>{2, 3}));
 }
 
+TEST(Ports, AnUnnamedPortWhoseNumberIsAnotherPortsNameIsWrittenAsARange)
+{
+    // Port 0 is called "2"; port 2 has no name: "2" is port 0, so port 2 is written "2-2".
+    PortTable t({"2", "a", "", "b", "c", "d", "e", "f", "g", "h"});
+    EXPECT_EQ(t.name(0), "2");
+    EXPECT_EQ(t.name(2), "2-2");
+    std::vector<uint32_t> p;
+    ParseError e;
+    ASSERT_TRUE(parse_ports(t.name(2), t, p, e));
+    EXPECT_EQ(p, (std::vector<uint32_t>{2}));
+    ASSERT_TRUE(parse_ports(t.name(0), t, p, e));
+    EXPECT_EQ(p, (std::vector<uint32_t>{0}));
+    // The command written for port 2 reads back as port 2.
+    ParseResult r;
+    ASSERT_TRUE(parse_line("configure port 2-2 mode rx", t, r, e)) << e.message;
+    ParseResult back;
+    ASSERT_TRUE(parse_line(format_request(r.requests.at(0), t), t, back, e)) << e.message;
+    EXPECT_EQ(back.requests.at(0).block, r.requests.at(0).block);
+}
+
 TEST(Ports, AllOnASwitchWithOnlyTrunksIsRefused)
 {
     PortTable t(std::vector<std::string>(8, ""));
@@ -318,6 +359,13 @@ TEST(Words, SplitQuotesAndComments)
     EXPECT_EQ(w, (std::vector<std::string>{"configure", "med", "inventory", "model", "Big \"Box\"", "a b"}));
     ASSERT_TRUE(split_line("\t# anything \"unclosed", w, e));
     EXPECT_TRUE(w.empty());
+    // A comment at the end of a line; a '#' inside a word or quotes is text.
+    ASSERT_TRUE(split_line("configure lldp tx-interval 10   # faster \"than default", w, e));
+    EXPECT_EQ(w, (std::vector<std::string>{"configure", "lldp", "tx-interval", "10"}));
+    ASSERT_TRUE(split_line("configure med inventory model a#b#", w, e));
+    EXPECT_EQ(w.back(), "a#b#");
+    ASSERT_TRUE(split_line("configure med inventory model \"# 1\" #c", w, e));
+    EXPECT_EQ(w.back(), "# 1");
     // An empty quoted word is a word.
     ASSERT_TRUE(split_line("configure proprietary model \"\"", w, e));
     ASSERT_EQ(w.size(), 4u);
@@ -383,7 +431,7 @@ TEST(Help, ManPageAndHelpNameEveryKeyword)
         "mode", "tlvs", "pvid-tlv", "vlan-names", "med-tlvs", "med-policies", "location", "coordinate", "civic",
         "elin", "fast-start-count", "auto-voice-policy", "policy", "inventory", "proprietary", "clear neighbors",
         "clear statistics", "raw", "show neighbors", "show local", "show statistics", "show port", "show config",
-        "show overload", "show change-time", "show running-config", "watch", "serial-number", "url-prefix",
+        "show overload", "show mismatches", "update", "show change-time", "show running-config", "watch", "serial-number", "url-prefix",
         "device-mac", "asset-id", "max-frame-size", "mgmt-addr", "network-policy", "ext-power", "video-signaling",
     };
     std::string help = overview();

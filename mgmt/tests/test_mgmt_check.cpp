@@ -56,6 +56,7 @@ constexpr uint16_t kCmd = uint16_t(Kind::kCommand);
 constexpr uint16_t kRec = uint16_t(Kind::kConfigRecord);
 constexpr uint16_t kPoe = uint16_t(Kind::kPoeRequests);
 constexpr uint16_t kMis = uint16_t(Kind::kMismatches);
+constexpr uint16_t kAges = uint16_t(Kind::kNeighborAges);
 const RequestCase kRequests[] = {
     {"command", {kMagic, kVersion, kCmd, sizeof(CommandRequest)}, nullptr, nullptr},
     {"config_record", {kMagic, kVersion, kRec, 0}, nullptr, nullptr},
@@ -70,8 +71,10 @@ const RequestCase kRequests[] = {
     {"record_with_payload", {kMagic, kVersion, kRec, 4}, nullptr, "config record request with a payload"},
     {"poe_with_payload", {kMagic, kVersion, kPoe, 1}, nullptr, "power request list request with a payload"},
     {"mismatches_with_payload", {kMagic, kVersion, kMis, 4}, nullptr, "mismatch list request with a payload"},
+    {"neighbor_ages", {kMagic, kVersion, kAges, 0}, nullptr, nullptr},
+    {"ages_with_payload", {kMagic, kVersion, kAges, 4}, nullptr, "neighbor age request with a payload"},
+    {"kind_after_last", {kMagic, kVersion, kAges + 1, 0}, nullptr, "unknown request kind"},
     {"kind_zero", {kMagic, kVersion, 0, 0}, nullptr, "unknown request kind"},
-    {"kind_after_last", {kMagic, kVersion, kMis + 1, 0}, nullptr, "unknown request kind"},
 };
 class RequestChecks : public ::testing::TestWithParam<RequestCase> {};
 TEST_P(RequestChecks, Refuse)

@@ -78,51 +78,6 @@ constexpr BitText kAutonegCapText[] = {
     {0x0001, ", 1000BASE-T full duplex"},
 };
 
-// dot3MauType numbering.
-constexpr const char* kMauTypeText[] = {
-    "Other or unknown",                // 0
-    "AUI",                             // 1
-    "10BASE-5",                        // 2
-    "FOIRL",                           // 3
-    "10BASE-2",                        // 4
-    "10BASE-T duplex mode unknown",    // 5
-    "10BASE-FP",                       // 6
-    "10BASE-FB",                       // 7
-    "10BASE-FL duplex mode unknown",   // 8
-    "10BROAD36",                       // 9
-    "10BASE-T  half duplex mode",      // 10
-    "10BASE-T  full duplex mode",      // 11
-    "10BASE-FL half duplex mode",      // 12
-    "10BASE-FL full duplex mode",      // 13
-    "100BASE-T4",                      // 14
-    "100BASE-TX half duplex mode",     // 15
-    "100BASE-TX full duplex mode",     // 16
-    "100BASE-FX half duplex mode",     // 17
-    "100BASE-FX full duplex mode",     // 18
-    "100BASE-T2 half duplex mode",     // 19
-    "100BASE-T2 full duplex mode",     // 20
-    "1000BASE-X half duplex mode",     // 21
-    "1000BASE-X full duplex mode",     // 22
-    "1000BASE-LX half duplex mode",    // 23
-    "1000BASE-LX full duplex mode",    // 24
-    "1000BASE-SX half duplex mode",    // 25
-    "1000BASE-SX full duplex mode",    // 26
-    "1000BASE-CX half duplex mode",    // 27
-    "1000BASE-CX full duplex mode",    // 28
-    "1000BASE-T half duplex mode",     // 29
-    "1000BASE-T full duplex mode",     // 30
-    "10GBASE-X",                       // 31
-    "10GBASE-LX4",                     // 32
-    "10GBASE-R",                       // 33
-    "10GBASE-ER",                      // 34
-    "10GBASE-LR",                      // 35
-    "10GBASE-SR",                      // 36
-    "10GBASE-W",                       // 37
-    "10GBASE-EW",                      // 38
-    "10GBASE-LW",                      // 39
-    "10GBASE-SW",                      // 40
-};
-static_assert(std::size(kMauTypeText) == 41);
 
 constexpr const char* kPseSourceText[] = {"Unknown", "Primary Power Source", "Backup Power Source", "Reserved"};
 constexpr const char* kPdSourceText[] = {"Unknown", "PSE", "Local", "PSE and Local"};
@@ -211,7 +166,7 @@ const char* lldp_portSubtype_str(uint32_t subtype)
     return subtype < std::size(kPortSubtypeText) ? kPortSubtypeText[subtype] : "Unknown";
 }
 
-const char* lldp_mauType_str(uint32_t mau) { return mau < std::size(kMauTypeText) ? kMauTypeText[mau] : ""; }
+const char* lldp_mauType_str(uint32_t mau) { return mau < LLDP_MAU_TYPE_NUM ? lldp_mau_type_text[mau] : ""; }
 
 const char* lldp_powerType_str(uint32_t type)
 {
@@ -291,8 +246,8 @@ uint32_t display_macPhy(display_entry_t* d, const lldp_mac_phy_t* s)
     d->autoneg_support = s->autoneg & 0x01;
     d->autoneg_enabled = (s->autoneg >> 1) & 0x01;
     bits_to_text(d->autoneg_cap_str, s->pmd_autoneg_cap, kAutonegCapText, 1);
-    if (s->mau_type < std::size(kMauTypeText))
-        view_text_set(d->mau_type_str, kMauTypeText[s->mau_type]);
+    if (s->mau_type < LLDP_MAU_TYPE_NUM)
+        view_text_set(d->mau_type_str, lldp_mau_type_text[s->mau_type]);
     return SYS_ERR_OK;
 }
 

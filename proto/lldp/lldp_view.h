@@ -44,6 +44,7 @@ uint32_t display_localVlanName(display_entry_t* d, uint32_t port);
 // empty text where the table has none.
 const char* lldp_chassisSubtype_str(uint32_t subtype);
 const char* lldp_portSubtype_str(uint32_t subtype);
+
 const char* lldp_mauType_str(uint32_t mau);
 const char* lldp_powerType_str(uint32_t type);              // type 0..3
 const char* lldp_powerSource_str(uint32_t type, uint32_t source);

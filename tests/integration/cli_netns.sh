@@ -8,12 +8,14 @@
 #
 # Checks:
 #   - a neighbor shown by `show neighbors -f json` is what lldpd says it sent (chassis, port ID,
-#     system name), LLDP-MED included, and --detail decodes lldpd's civic address;
+#     system name), LLDP-MED included, with the daemon's age of it, and --detail decodes lldpd's
+#     civic address;
 #   - `configure port` changes what goes on the wire (tshark on the peer) and `show local`;
 #   - LLDP-MED policy and civic location configured through the CLI reach lldpd decoded;
 #   - a refused operation prints its status name and sentence and exits 1;
 #   - `show running-config` read back by --config gives the same running configuration;
-#   - `watch` reports the neighbor appearing, changing its name and, when lldpd stops, leaving.
+#   - `watch` reports the neighbor appearing, changing its name and, when lldpd stops, leaving;
+#     a watch whose daemon stops says "daemon stopped" and exits 3.
 #
 # Usage (root): tests/integration/cli_netns.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
@@ -155,6 +157,12 @@ jq -e '.neighbors.ge1.ttl > 0 and .neighbors.ge1.chassis_subtype == 4' "$work/ne
     fail "TTL or chassis subtype"
 jq -e '.neighbors.ge1.med.device_type == 3 and .neighbors.ge1.med.capa_valid == 1' "$work/neighbors.json" >/dev/null ||
     fail "LLDP-MED class III endpoint not shown: $(jq -c .neighbors.ge1.med "$work/neighbors.json")"
+# The daemon's age of the neighbor: known since it came, growing.
+age1=$(jq -r '.neighbors.ge1.age' "$work/neighbors.json")
+[[ "$age1" =~ ^[0-9]+$ ]] || fail "no neighbor age: $age1"
+sleep 1.2
+age2=$(ctl -f json show neighbors | jq -r '.neighbors.ge1.age')
+[ "$age2" -gt "$age1" ] || fail "the neighbor age does not grow: $age1 then $age2"
 ok "show neighbors -f json matches what lldpd sent"
 wait_for 50 sh -c "'$ctl_bin' --socket '$work/sw.sock' show neighbors --detail | grep -q 'Civic address: *DE, city Berlin, street Alexanderplatz'" ||
     fail "the civic address is not decoded: $(ctl show neighbors --detail)"
@@ -214,6 +222,19 @@ set -e
 [ "$rc" -eq 2 ] && [[ "$err" == *'"sideways"'* ]] && [[ "$err" == *"usage: configure port"* ]] || fail "usage error: $rc $err"
 ok "errors: status name and sentence, usage"
 
+# ---- -c FILE and -c -: line by line, stopping at the first refusal with FILE:LINE
+printf '%s\n' '# applied by -c' 'conf lldp reinit-delay 3   # a prefix and a comment' \
+    'configure port ge1 vlan-names 20' 'configure lldp reinit-delay 9' >"$work/cmds.conf"
+set +e
+err=$(ctl -c "$work/cmds.conf" 2>&1)
+rc=$?
+set -e
+[ "$rc" -eq 1 ] && [ "$err" = "$work/cmds.conf:3: error 481 (SYS_ERR_VLAN_NOT_MEMBER): port ge1 is not a member of VLAN 20" ] ||
+    fail "-c FILE: exit $rc, $err"
+ctl show running-config | grep -q '^configure lldp reinit-delay 3$' || fail "-c FILE did not apply line 2 alone"
+echo 'sh nei ge1' | ctl -c - | grep -q '^ge1 ' || fail "-c - did not run show neighbors"
+ok "-c FILE and -c - stop at the first refusal with FILE:LINE"
+
 # ---- running configuration, read back by --config
 ctl configure lldp hold-multiplier 5 reinit-delay 3
 ctl configure med inventory asset-id "rack 4"
@@ -242,4 +263,18 @@ set -e
 jq -e -s 'map(select(.event == "appeared" and .port == "ge1" and .neighbor.sys_name == "cli-peer")) | length > 0' \
     "$work/watch.out" >/dev/null || fail "watch did not report cli-peer appearing: $(cat "$work/watch.out")"
 ok "watch reports the neighbor appearing, changing and leaving"
+
+# ---- watch whose daemon stops
+"$ctl_bin" --socket "$work/copy.sock" watch >"$work/watch2.out" 2>"$work/watch2.log" &
+watch2_pid=$!
+pids+=("$watch2_pid")
+wait_for 50 grep -q Watching "$work/watch2.out" || fail "the second watch did not start"
+stop_pid "$(cat "$work/copy.pid")"
+set +e
+wait "$watch2_pid"
+rc=$?
+set -e
+[ "$rc" -eq 3 ] && [ "$(cat "$work/watch2.log")" = "l2g-lldpctl: daemon stopped" ] ||
+    fail "watch of a stopped daemon: exit $rc, $(cat "$work/watch2.log")"
+ok "watch says when the daemon stopped"
 echo "CLI namespace test: ok"

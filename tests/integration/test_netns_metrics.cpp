@@ -200,6 +200,17 @@ TEST_F(MetricsPeer, PvidAndFrameSizeMismatchesShowAndClear)
     EXPECT_STREQ(recs[0].port_name, "ge1");
     EXPECT_EQ(recs[0].port, 0u);
     EXPECT_GT(recs[0].since, 0u);
+    // The CLI renders the daemon's findings, in JSON and as text.
+    const auto shown = nlohmann::json::parse(
+        capture(ctl_binary() + " --socket " + d_->socket() + " -f json show mismatches ge1"), nullptr, false);
+    ASSERT_FALSE(shown.is_discarded());
+    ASSERT_EQ(shown["mismatches"]["ge1"].size(), 2u) << shown.dump();
+    EXPECT_EQ(shown["mismatches"]["ge1"][0]["kind_str"], "native_vlan");
+    EXPECT_EQ(shown["mismatches"]["ge1"][0]["neighbor"], "10");
+    EXPECT_EQ(shown["mismatches"]["ge1"][1]["kind_str"], "max_frame_size");
+    const std::string table = capture(ctl_binary() + " --socket " + d_->socket() + " show mismatches");
+    EXPECT_NE(table.find("ge1   native VLAN"), std::string::npos) << table;
+    EXPECT_NE(table.find("maximum frame size  1518"), std::string::npos) << table;
 
     std::string text = scrape();
     EXPECT_EQ(value(text, "l2g_lldp_mismatch{port=\"ge1\",kind=\"native_vlan\"}"), 1) << text;
@@ -215,6 +226,7 @@ TEST_F(MetricsPeer, PvidAndFrameSizeMismatchesShowAndClear)
     cli("configure ports p0 lldp custom-tlv replace oui 00,12,0f subtype 4 oui-info 05,ee");
     cli("update");
     ASSERT_TRUE(wait_until([&] { return kinds().empty(); }, 15s)) << d_->log();
+    EXPECT_EQ(capture(ctl_binary() + " --socket " + d_->socket() + " show mismatches"), "No mismatches.\n");
     text = scrape();
     EXPECT_FALSE(has_series(text, "l2g_lldp_mismatch")) << text;
     EXPECT_NE(d_->log().find("mismatch on ge1 cleared: native VLAN"), std::string::npos) << d_->log();
