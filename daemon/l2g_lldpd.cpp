@@ -445,6 +445,10 @@ int main(int argc, char** argv)
             return out;
         };
         src.port_number = [&](uint32_t port) { return backend.port_ifindex(port); };
+        // Every stored management address: an in-process agent read the command table lacks.
+        src.mgmt_addrs = [](uint32_t port, lldp_mgmt_addr_view_t* out, uint32_t max, uint32_t* count) {
+            return lldp_portRemoteMgmtAddr_get(port, 0, out, max, count);
+        };
         src.audit = [](const std::string& line) { l2g::log_printf(LOG_NOTICE, "%s", line.c_str()); };
         subagent = std::make_unique<l2g::snmp::Subagent>(l2g::snmp::Subagent::Options{opt.agentx, 2}, std::move(src));
         if (!subagent->start(err)) {

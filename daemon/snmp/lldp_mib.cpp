@@ -365,6 +365,7 @@ const display_med_entry_t& LM(const Ctx& c) { return c.p->local_med; }
 const display_med_entry_t& RM(const Ctx& c) { return c.p->remote_med; }
 const lldp_port_statistic_t& ST(const Ctx& c) { return c.b.g.stat.port[c.p->port]; }
 const display_entry_t& FL(const Ctx& c) { return c.b.first->local; }
+const lldp_mgmt_addr_view_t& RA(const Ctx& c) { return c.p->remote_mgmt[size_t(c.sub)]; }
 
 std::string chassis_of(const display_entry_t& d)
 {
@@ -476,8 +477,8 @@ const Column kColumns[] = {
     {&kLldpObjects, "4.1.1.10", Rows::kRem, [](const Ctx& c) { return S(text(R(c).sys_desc)); }},
     {&kLldpObjects, "4.1.1.11", Rows::kRem, [](const Ctx& c) { return S(bits_octets(R(c).sys_capa, 8)); }},
     {&kLldpObjects, "4.1.1.12", Rows::kRem, [](const Ctx& c) { return S(bits_octets(R(c).enabled_capa, 8)); }},
-    {&kLldpObjects, "4.2.1.3", Rows::kRemMgmt, [](const Ctx& c) { return I(R(c).mgmt_if_subtype); }},
-    {&kLldpObjects, "4.2.1.4", Rows::kRemMgmt, [](const Ctx& c) { return I(R(c).mgmt_if_number); }},
+    {&kLldpObjects, "4.2.1.3", Rows::kRemMgmt, [](const Ctx& c) { return I(RA(c).if_subtype); }},
+    {&kLldpObjects, "4.2.1.4", Rows::kRemMgmt, [](const Ctx& c) { return I(RA(c).if_number); }},
     {&kLldpObjects, "4.2.1.5", Rows::kRemMgmt, [](const Ctx&) { return V(Value::object({0, 0})); }},
     // ---- IEEE 802.1 extension
     {&kDot1, "1.1.1.1", Rows::kLocPort, [](const Ctx& c) { return I(truth(c.p->entry.tlv_pvid_enable == 1)); }, Write::kPvidTx},
@@ -646,10 +647,18 @@ void for_rows(const BuildState& b, Rows rows, Fn&& fn)
                 if (p.has_remote)
                     fn(rem_index(p), c);
                 break;
-            case Rows::kRemMgmt:
-                if (p.has_remote && has_mgmt(p.remote))
-                    fn(rem_index(p) + mgmt_index(p.remote), c);
+            case Rows::kRemMgmt: {
+                if (!p.has_remote)
+                    break;
+                std::set<Oid> seen;   // the same address twice is one row
+                for (size_t k = 0; k < p.remote_mgmt.size(); ++k) {
+                    const lldp_mgmt_addr_view_t& a = p.remote_mgmt[k];
+                    Oid idx = Oid{a.subtype} + octets_index(std::string(reinterpret_cast<const char*>(a.addr), a.addr_len));
+                    if (seen.insert(idx).second)
+                        fn(rem_index(p) + idx, Ctx{b, &p, i, int(k)});
+                }
                 break;
+            }
             case Rows::kLocVlan:
                 for (size_t k = 0; k < b.loc_vlans[i].size(); ++k)
                     fn(Oid{p.number, b.loc_vlans[i][k].first}, Ctx{b, &p, i, int(k)});
@@ -702,6 +711,10 @@ LldpMib::LldpMib(Source source) : src_(std::move(source))
         src_.write = [this](uint32_t code, ski_lldp_param_t& b, const std::string&) { return src_.command(code, b); };
     if (!src_.port_number)
         src_.port_number = [](uint32_t port) { return port + 1; };
+    if (!src_.mgmt_addrs)
+        src_.mgmt_addrs = [](uint32_t port, lldp_mgmt_addr_view_t* out, uint32_t max, uint32_t* count) {
+            return lldp_portRemoteMgmtAddr_get(port, 0, out, max, count);
+        };
 }
 
 bool LldpMib::read_change_time(uint32_t& t)
@@ -806,6 +819,12 @@ std::shared_ptr<Snapshot> LldpMib::build(uint64_t now_ms)
         }
         if (r.has_remote && run(SKI_LLDP_PORT_MED_REMOTE_ENTRY_INFO_GET, at_port) == 0)
             ski_lldp_param_read(blk, SKI_LLDP_OFF_REMOTE_VIEW, r.remote_med);
+        if (r.has_remote) {
+            lldp_mgmt_addr_view_t addrs[LLDP_MGMT_ADDR_NUM] = {};
+            uint32_t n = 0;
+            if (src_.mgmt_addrs(p, addrs, LLDP_MGMT_ADDR_NUM, &n) == 0)
+                r.remote_mgmt.assign(addrs, addrs + std::min<uint32_t>(n, LLDP_MGMT_ADDR_NUM));
+        }
         ports.push_back(r);
     }
 
@@ -819,6 +838,8 @@ std::shared_ptr<Snapshot> LldpMib::build(uint64_t now_ms)
         d.ttl = 0;
         uint64_t h = digest(&d, sizeof d, 1469598103934665603ull);
         h = digest(&r.remote_med, sizeof r.remote_med, h);
+        for (const lldp_mgmt_addr_view_t& a : r.remote_mgmt)
+            h = digest(&a, sizeof a, h);
         auto it = marks_.find(r.number);
         r.time_mark = it != marks_.end() && it->second.first == h ? it->second.second : g.change_time;
         marks[r.number] = {h, r.time_mark};

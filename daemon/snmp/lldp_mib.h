@@ -29,6 +29,7 @@
 #include "proto/lldp/lldp_db.h"
 #include "proto/lldp/lldp_view.h"
 #include "proto/lldp/lldp_view_med.h"
+#include "proto/lldp/lldp_view_mgmt.h"
 #include "ski/ski_lldp.h"
 
 namespace l2g::snmp {
@@ -98,6 +99,9 @@ struct Source {
     // LldpPortNumber of a logical port; 0 for a port that is not served (a trunk slot without a
     // bond). Default: port + 1.
     std::function<uint32_t(uint32_t port)> port_number;
+    // The agent's stored management addresses of a port's neighbor (lldp_portRemoteMgmtAddr_get,
+    // the in-process read the multiplexer has no command for). Default: that read.
+    std::function<uint32_t(uint32_t port, lldp_mgmt_addr_view_t* out, uint32_t max, uint32_t* count)> mgmt_addrs;
     // An audit line for a write refused before it reached the agent, or one that changes only
     // the subagent's own settings.
     std::function<void(const std::string& line)> audit;
@@ -130,6 +134,7 @@ struct PortRecords {
     bool has_remote = false;
     display_entry_t remote{};
     display_med_entry_t remote_med{};
+    std::vector<lldp_mgmt_addr_view_t> remote_mgmt;   // every stored address, one row each
     uint32_t time_mark = 0;
 };
 

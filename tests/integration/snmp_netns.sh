@@ -98,6 +98,10 @@ ip -n "$ns_sw" link set lo up
 ip link add s0 netns "$ns_sw" type veth peer name p0 netns "$ns_peer"
 ip -n "$ns_sw" link set s0 up
 ip -n "$ns_peer" link set p0 up
+# The peer's two management addresses, on the interface it sends from.
+ip -n "$ns_peer" addr add 192.0.2.7/24 dev p0
+ip -n "$ns_peer" addr add 2001:db8::7/64 dev p0 nodad
+peer_ifindex=$(ip -n "$ns_peer" -j link show p0 | jq -r '.[0].ifindex')
 ifindex=$(ip -n "$ns_sw" -j link show s0 | jq -r '.[0].ifindex')
 
 # ---- the master, its trap receiver, the daemon
@@ -172,12 +176,14 @@ start_lldpd() {   # extra lldpd options...
     for child in $(pgrep -P "$lldpd_pid" || true); do pids+=("$child"); done
     peer configure lldp tx-interval 1 >/dev/null
     peer configure system hostname snmp-peer >/dev/null
-    peer configure system ip management pattern 192.0.2.7 >/dev/null
+    peer configure system ip management pattern 192.0.2.7,2001:db8::7 >/dev/null
 }
 peer() { ip netns exec "$ns_peer" lldpcli -u "$work/lldpd.sock" "$@"; }
 stop_lldpd() { stop_pid "$lldpd_pid"; }
 start_lldpd
-have_neighbor() { ctl -f json show neighbors | jq -e '.neighbors.ge1.sys_name == "snmp-peer" and .neighbors.ge1.mgmt_addr_str == "192.0.2.7"' >/dev/null; }
+# The CLI's neighbor view shows one of the stored management addresses.
+have_neighbor() { ctl -f json show neighbors | jq -e '.neighbors.ge1.sys_name == "snmp-peer" and
+    (.neighbors.ge1.mgmt_addr_str == "192.0.2.7" or .neighbors.ge1.mgmt_addr_str == "2001:db8::7")' >/dev/null; }
 wait_for 150 have_neighbor || fail "no neighbor snmp-peer on ge1: $(ctl show neighbors)"
 wait_for 30 sh -c "MIBS= ip netns exec $ns_sw snmpwalk -v2c -c public -On 127.0.0.1:1161 $L.4.1.1.9 | grep -q snmp-peer" ||
     fail "no remote row: $(walk $L.4.1)"
@@ -222,8 +228,18 @@ capbits() {   # a capability map as the MIB's one BITS octet, in hex
 }
 check lldpRemSysCapSupported "$(octets_hex "$(wv $L.4.1.1.11.$rem)")" "$(capbits "$(nb sys_capa)")"
 check lldpRemSysCapEnabled "$(octets_hex "$(wv $L.4.1.1.12.$rem)")" "$(capbits "$(nb enabled_capa)")"
-check lldpRemManAddrIfSubtype "$(wv $L.4.2.1.3.$rem.1.4.192.0.2.7)" "INTEGER: $(nb mgmt_if_subtype)"
-check lldpRemManAddrIfId "$(wv $L.4.2.1.4.$rem.1.4.192.0.2.7)" "INTEGER: $(nb mgmt_if_number)"
+# lldpRemManAddrTable: both addresses lldpd sent, indexed by family and length-prefixed octets
+# (IPv4 first), each on the peer's p0 by ifIndex.
+v4=1.4.192.0.2.7
+v6=2.16.32.1.13.184.0.0.0.0.0.0.0.0.0.0.0.7
+check "lldpRemManAddrTable rows" "$(sed -n "s|^$L.4.2.1.3.$rem.\([0-9.]*\) = .*|\1|p" "$work/walk.txt" | tr '\n' ' ')" "$v4 $v6 "
+for a in $v4 $v6; do
+    check "lldpRemManAddrIfSubtype $a" "$(wv $L.4.2.1.3.$rem.$a)" "INTEGER: 2"
+    check "lldpRemManAddrIfId $a" "$(wv $L.4.2.1.4.$rem.$a)" "INTEGER: $peer_ifindex"
+done
+# The one the CLI shows agrees with its row.
+case $(nb mgmt_addr_str) in 192.0.2.7) a=$v4 ;; *) a=$v6 ;; esac
+check "lldpRemManAddrIfId as the CLI" "$(wv $L.4.2.1.4.$rem.$a)" "INTEGER: $(nb mgmt_if_number)"
 # The IEEE 802.3 and 802.1 remote tables, where the neighbor sent the TLV.
 if [ "$(nb mac_phy_valid)" = 1 ]; then
     check lldpXdot3RemPortAutoNegSupported "$(wv $L.5.4623.1.3.1.1.1.$rem)" "INTEGER: $((2 - $(nb autoneg_support)))"
@@ -315,7 +331,7 @@ start_lldpd -M 3
 peer configure med policy application voice tagged vlan 100 priority voice dscp 46 >/dev/null
 peer configure ports p0 med location address country DE city Berlin street Alexanderplatz number 1 >/dev/null
 peer configure med power pd source pse priority high value 5000 >/dev/null
-peer configure inventory serial-number SN-0001 >/dev/null 2>&1 || true
+peer configure inventory serial-number SN-0001 >/dev/null || fail "lldpd does not take an inventory serial number"
 have_med() { ctl -f json show neighbors | jq -e '.neighbors.ge1.med.device_type == 3 and (.neighbors.ge1.med.civic_valid == 1)' >/dev/null; }
 wait_for 150 have_med || fail "no LLDP-MED neighbor: $(ctl -f json show neighbors | head -c 600)"
 sleep 1.5
@@ -339,9 +355,11 @@ check lldpXMedRemLocationInfo "$(octets_hex "$(wv $MED.3.4.1.2.$rem.3)")" "$civi
 check lldpXMedRemXPoEDeviceType "$(wv $MED.3.5.1.1.$rem)" "INTEGER: 3"
 check lldpXMedRemXPoEPDPowerReq "$(wv $MED.3.7.1.1.$rem)" "Gauge32: $(md power_value)"
 check lldpXMedRemXPoEPDPowerPriority "$(wv $MED.3.7.1.3.$rem)" "INTEGER: $(($(md power_priority) + 1))"
-if [ "$(jq -r '.neighbors.ge1.med.inventory[3].valid // 0' "$work/nb.json")" = 1 ]; then
-    check lldpXMedRemSerialNum "$(strval "$(wv $MED.3.3.1.4.$rem)")" "SN-0001"
-fi
+# The CLI keys the inventory strings by name; the serial number must be there.
+serial=$(jq -er '.neighbors.ge1.med.inventory["serial-number"]' "$work/nb.json") ||
+    fail "no serial number in the CLI's inventory: $(jq -c '.neighbors.ge1.med.inventory' "$work/nb.json")"
+check "CLI serial number" "$serial" "SN-0001"
+check lldpXMedRemSerialNum "$(strval "$(wv $MED.3.3.1.4.$rem)")" "$serial"
 ok "LLDP-MED remote tables match the CLI and lldpd (class $(md device_type), policy, civic location, PD power)"
 
 # ---- notifications

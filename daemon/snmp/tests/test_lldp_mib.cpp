@@ -121,6 +121,78 @@ TEST_F(MibTest, RemoteRowCarriesWhatTheNeighborSent)
     EXPECT_EQ(get(kBase + "2.2", {0})->value, Value::gauge(1));
 }
 
+// A Management Address TLV of IPv6 2001:db8::9 on interface number 9 (ifIndex subtype).
+fb::Bytes mgmt_ipv6_tlv()
+{
+    fb::Bytes info{17, 2, 0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x09, 2, 0, 0, 0, 9, 0};
+    return fb::tlv(8, info);
+}
+
+TEST_F(MibTest, EveryStoredManagementAddressIsARow)
+{
+    neighbor("host-a", 120, mgmt_ipv6_tlv());   // the IPv4 address first, then this one
+    const Oid idx = rem_index();
+    ASSERT_EQ(idx.size(), 3u);
+    const Oid v4 = idx + Oid{1, 4, 192, 168, 10, 5};
+    const Oid v6 = idx + Oid{2, 16, 0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x09};
+    struct Case {
+        const Oid* index;
+        const char* col;
+        Value want;
+    } cases[] = {
+        {&v4, "4.2.1.3", Value::integer(2)}, {&v4, "4.2.1.4", Value::integer(7)},
+        {&v4, "4.2.1.5", Value::object({0, 0})},
+        {&v6, "4.2.1.3", Value::integer(2)}, {&v6, "4.2.1.4", Value::integer(9)},
+        {&v6, "4.2.1.5", Value::object({0, 0})},
+    };
+    for (const auto& c : cases) {
+        const Var* v = get(kBase + c.col, *c.index);
+        ASSERT_NE(v, nullptr) << c.col << oid_text(*c.index);
+        EXPECT_EQ(v->value, c.want) << c.col << oid_text(*c.index);
+    }
+    // A walk of one column sees exactly the two rows, IPv4 (family 1) before IPv6.
+    auto s = snap();
+    const Oid col = O(kBase + "4.2.1.3");
+    std::vector<Oid> rows;
+    for (Oid at = col; const Var* v = s->next(at); at = v->oid) {
+        if (!std::equal(col.begin(), col.end(), v->oid.begin()))
+            break;
+        rows.push_back(v->oid);
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], col + v4);
+    EXPECT_EQ(rows[1], col + v6);
+}
+
+TEST_F(MibTest, ManagementAddressesFollowTheNeighbor)
+{
+    neighbor("host-a", 120, mgmt_ipv6_tlv());
+    const Oid col = O(kBase + "4.2.1.4");
+    auto rows_of = [&] {
+        auto s = snap();
+        size_t n = 0;
+        for (Oid at = col; const Var* v = s->next(at); at = v->oid) {
+            if (!std::equal(col.begin(), col.end(), v->oid.begin()))
+                break;
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(rows_of(), 2u);
+    // The same neighbor without its IPv6 address: one row, under a new time mark.
+    const Oid first = rem_index();
+    fb::rx(kPort, fb::Frame().mandatory(120, "eth0").add(fb::sys_name("host-a")).add(fb::sys_capa(0x14, 0x04))
+                      .add(fb::mgmt_ipv4(0xC0A80A05, 2, 7)).end().build());
+    sim_.set_jiffies(tick_ += 100);
+    now_ += 2000;
+    EXPECT_EQ(rows_of(), 1u);
+    EXPECT_NE(rem_index(), first);
+    // Shutdown: no address row stays.
+    fb::rx(kPort, fb::Frame().mandatory(0, "eth0").end().build());
+    now_ += 2000;
+    EXPECT_EQ(rows_of(), 0u);
+}
+
 TEST_F(MibTest, TimeMarkMovesOnlyWhenTheNeighborChanges)
 {
     neighbor("host-a");
