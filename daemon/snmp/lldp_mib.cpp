@@ -340,6 +340,9 @@ enum class Write {
     kNotificationEnable,
     kTlvsTx,
     kPvidTx,
+    kVlanNameTx,
+    kDot3TlvsTx,
+    kMedTlvsTx,
     kMedNotificationEnable,
 };
 
@@ -413,6 +416,20 @@ std::string port_list(const Ctx& c, bool (*member)(const PortRecords&))
     }
     return out;
 }
+// lldpXdot3PortConfigTLVsTxEnable: MAC/PHY, power via MDI (sent where the port has power data;
+// no selection of its own), link aggregation, maximum frame size.
+uint32_t dot3_tlvs(const lldp_tlv_sel_t& s, const display_entry_t& local)
+{
+    return (s.mac_phy == 1) | (local.power_valid ? 2 : 0) | (s.link_agg == 1) << 2 | (s.max_frame_size == 1) << 3;
+}
+// lldpXMedPortConfigTLVsTxEnable: capabilities (LLDP-MED on the port), network policy, location,
+// extended power as a PSE, never as a PD, inventory.
+uint32_t med_tlvs(const lldp_port_entry_t& e)
+{
+    const lldp_med_tlv_sel_t& m = e.med_tlv_sel;
+    return (e.med_enable != 0) | (m.network_policy == 1) << 1 | (m.location == 1) << 2 | (m.ext_power == 1) << 3 |
+           (m.inventory == 1) << 5;
+}
 bool has_mgmt(const display_entry_t& d)
 {
     uint8_t f;
@@ -482,7 +499,7 @@ const Column kColumns[] = {
     {&kLldpObjects, "4.2.1.5", Rows::kRemMgmt, [](const Ctx&) { return V(Value::object({0, 0})); }},
     // ---- IEEE 802.1 extension
     {&kDot1, "1.1.1.1", Rows::kLocPort, [](const Ctx& c) { return I(truth(c.p->entry.tlv_pvid_enable == 1)); }, Write::kPvidTx},
-    {&kDot1, "1.2.1.1", Rows::kLocVlan, [](const Ctx&) { return I(kTrue); }},
+    {&kDot1, "1.2.1.1", Rows::kLocVlan, [](const Ctx&) { return I(kTrue); }, Write::kVlanNameTx},
     {&kDot1, "2.1.1.1", Rows::kLocPort, [](const Ctx& c) { return I(L(c).pvid_valid ? L(c).pvid : 0); }},
     {&kDot1, "2.3.1.2", Rows::kLocVlan, [](const Ctx& c) { return S(c.b.loc_vlans[c.i][c.sub].second); }},
     {&kDot1, "3.1.1.1", Rows::kRem, [](const Ctx& c) { return R(c).pvid_valid ? I(R(c).pvid) : V(); }},
@@ -491,8 +508,9 @@ const Column kColumns[] = {
     {&kDot3, "1.1.1.1", Rows::kLocPort,
      [](const Ctx& c) {
          const lldp_tlv_sel_t& s = c.p->entry.tlv_sel;
-         return S(bits_octets((s.mac_phy == 1) | (L(c).power_valid ? 2 : 0) | (s.link_agg == 1) << 2 | (s.max_frame_size == 1) << 3, 4));
-     }},
+         return S(bits_octets(dot3_tlvs(s, L(c)), 4));
+     },
+     Write::kDot3TlvsTx},
     {&kDot3, "2.1.1.1", Rows::kLocPort, [](const Ctx& c) { return L(c).mac_phy_valid ? I(truth(L(c).autoneg_support)) : V(); }},
     {&kDot3, "2.1.1.2", Rows::kLocPort, [](const Ctx& c) { return L(c).mac_phy_valid ? I(truth(L(c).autoneg_enabled)) : V(); }},
     {&kDot3, "2.1.1.3", Rows::kLocPort, [](const Ctx& c) { return L(c).mac_phy_valid ? S(autoneg_octets(L(c))) : V(); }},
@@ -522,7 +540,7 @@ const Column kColumns[] = {
     // ---- LLDP-MED extension
     {&kMed, "1.1", Rows::kScalar, [](const Ctx&) { return I(4); }},   // network connectivity device
     {&kMed, "1.2.1.1", Rows::kLocPort, [](const Ctx&) { return S(bits_octets(0x2F, 6)); }},
-    {&kMed, "1.2.1.2", Rows::kLocPort, [](const Ctx& c) { return S(bits_octets(LM(c).capa_valid ? LM(c).capa : 0, 6)); }},
+    {&kMed, "1.2.1.2", Rows::kLocPort, [](const Ctx& c) { return S(bits_octets(med_tlvs(c.p->entry), 6)); }, Write::kMedTlvsTx},
     {&kMed, "1.2.1.3", Rows::kLocPort, [](const Ctx& c) { return I(bool_of(c.b.med_notify, c.p->number)); },
      Write::kMedNotificationEnable},
     {&kMed, "1.3", Rows::kScalar, [](const Ctx& c) { return G(c.b.g.fast_repeat); }},
@@ -904,11 +922,14 @@ int LldpMib::set_one(const Oid& oid, const Value& value, const std::string* clie
 
     // The instance: .0 for a scalar, a port number of a served port for a table.
     uint32_t port = 0, number = 0;
+    const PortRecords* rec = nullptr;
     if (col.rows == Rows::kScalar) {
         if (index != Oid{0})
             return refuse(kNoCreation, "no such instance");
     } else {
-        if (index.size() != 1)
+        // A port row, or a port's VLAN row (port, VLAN ID).
+        const size_t want = col.write == Write::kVlanNameTx ? 2 : 1;
+        if (index.size() != want)
             return refuse(kNoCreation, "no such instance");
         number = index[0];
         if (ports_.empty())
@@ -917,10 +938,16 @@ int LldpMib::set_one(const Oid& oid, const Value& value, const std::string* clie
         if (it == ports_.end())
             return refuse(kNoCreation, "no port numbered " + std::to_string(number));
         port = it->port;
+        rec = &*it;
+        if (want == 2) {
+            const auto vlans = vlan_list(text(it->local.vlan_names));
+            if (std::none_of(vlans.begin(), vlans.end(), [&](const auto& v) { return v.first == index[1]; }))
+                return refuse(kNoCreation, "no VLAN " + std::to_string(index[1]) + " on port " + std::to_string(number));
+        }
     }
 
     // Type, then length, then range.
-    const bool is_bits = col.write == Write::kTlvsTx;
+    const bool is_bits = col.write == Write::kTlvsTx || col.write == Write::kDot3TlvsTx || col.write == Write::kMedTlvsTx;
     if (value.type != (is_bits ? Asn::kOctets : Asn::kInteger))
         return refuse(kWrongType, "wrong type");
     if (is_bits && value.octets.size() > 1)
@@ -939,13 +966,22 @@ int LldpMib::set_one(const Oid& oid, const Value& value, const std::string* clie
     case Write::kAdminStatus: range = {1, 4}; break;
     case Write::kNotificationEnable:
     case Write::kMedNotificationEnable:
-    case Write::kPvidTx: range = {1, 2}; break;
-    case Write::kTlvsTx: range = {0, 0xF0}; break;
+    case Write::kPvidTx:
+    case Write::kVlanNameTx: range = {1, 2}; break;
+    case Write::kTlvsTx:
+    case Write::kDot3TlvsTx: range = {0, 0xF0}; break;
+    case Write::kMedTlvsTx: range = {0, 0xFC}; break;
     case Write::kNone: break;
     }
     int64_t v = is_bits ? (value.octets.empty() ? 0 : uint8_t(value.octets[0])) : value.num;
-    if (v < range.lo || v > range.hi || (is_bits && (v & 0x0F)))
+    if (v < range.lo || v > range.hi || (is_bits && (v & ~range.hi)))
         return refuse(kWrongValue, "value " + std::to_string(v) + " out of range");
+    // The bits no selection holds stay as they are: power via MDI; LLDP-MED capabilities (the
+    // port's LLDP-MED, switched by its own command) and extended power as a PD.
+    if (col.write == Write::kDot3TlvsTx && (uint32_t(v) & 0x40) != (bits_octets(dot3_tlvs(rec->entry.tlv_sel, rec->local), 4)[0] & 0x40u))
+        return refuse(kWrongValue, "the power via MDI bit follows the port's power data");
+    if (col.write == Write::kMedTlvsTx && ((uint32_t(v) & 0x08) || bool(v & 0x80) != (rec->entry.med_enable != 0)))
+        return refuse(kWrongValue, "the capabilities and extendedPD bits are not selections");
     if (client == nullptr)
         return kNoError;
 
@@ -1009,6 +1045,48 @@ int LldpMib::set_one(const Oid& oid, const Value& value, const std::string* clie
         ski_lldp_param_write(blk, SKI_LLDP_OFF_PORT, port);
         ski_lldp_param_write(blk, SKI_LLDP_OFF_PORT_DATA, sel);
         return write(SKI_LLDP_PORT_TLV_SEL_SET);
+    }
+    case Write::kDot3TlvsTx: {
+        // The basic selections stay as they are.
+        ski_lldp_param_write(blk, SKI_LLDP_OFF_PORT, port);
+        if (src_.command(SKI_LLDP_PORT_TLV_SEL_GET, blk) != 0)
+            return kCommitFailed;
+        lldp_tlv_sel_t sel{};
+        ski_lldp_param_read(blk, SKI_LLDP_OFF_PORT_DATA, sel);
+        sel.mac_phy = (v & 0x80) ? 1 : 0;
+        sel.link_agg = (v & 0x20) ? 1 : 0;
+        sel.max_frame_size = (v & 0x10) ? 1 : 0;
+        std::memset(&blk, 0, sizeof blk);
+        ski_lldp_param_write(blk, SKI_LLDP_OFF_PORT, port);
+        ski_lldp_param_write(blk, SKI_LLDP_OFF_PORT_DATA, sel);
+        return write(SKI_LLDP_PORT_TLV_SEL_SET);
+    }
+    case Write::kMedTlvsTx: {
+        lldp_med_tlv_sel_t sel{};
+        sel.network_policy = (v & 0x40) ? 1 : 0;
+        sel.location = (v & 0x20) ? 1 : 0;
+        sel.ext_power = (v & 0x10) ? 1 : 0;
+        sel.inventory = (v & 0x04) ? 1 : 0;
+        ski_lldp_param_write(blk, SKI_LLDP_OFF_PORT, port);
+        ski_lldp_param_write(blk, SKI_LLDP_OFF_PORT_DATA, sel);
+        return write(SKI_LLDP_PORT_MED_TLV_SEL_SET);
+    }
+    case Write::kVlanNameTx: {
+        // The port's other VLANs stay as they are.
+        ski_lldp_param_write(blk, SKI_LLDP_OFF_PORT, port);
+        if (src_.command(SKI_LLDP_PORT_TLV_VLANMASK_GET, blk) != 0)
+            return kCommitFailed;
+        lldp_vlan_mask_t mask{};
+        ski_lldp_param_read(blk, SKI_LLDP_OFF_PORT_DATA, mask);
+        const uint32_t vid = index[1];
+        if (v == kTrue)
+            mask.word[vid / 32] |= 1u << (vid % 32);
+        else
+            mask.word[vid / 32] &= ~(1u << (vid % 32));
+        std::memset(&blk, 0, sizeof blk);
+        ski_lldp_param_write(blk, SKI_LLDP_OFF_PORT, port);
+        ski_lldp_param_write(blk, SKI_LLDP_OFF_PORT_DATA, mask);
+        return write(SKI_LLDP_PORT_TLV_VLANMASK_SET);
     }
     case Write::kNone: break;
     }

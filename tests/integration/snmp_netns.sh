@@ -311,6 +311,38 @@ ctl -f json show port ge1 | jq -e '.ports.ge1.mode == "rxtx" and .ports.ge1.tlv_
     fail "port mode or TLVs: $(ctl -f json show port ge1)"
 ok "lldpPortConfigAdminStatus rxOnly sends the shutdown LLDPDU; TLVsTxEnable reaches the port"
 
+# The IEEE 802.3 and LLDP-MED TLV selections, through the CLI's port commands. The bits no
+# selection holds (power via MDI; LLDP-MED capabilities) are written back as read.
+D3=$L.5.4623.1.1.1.1.1.$ifindex
+MT=$MED.1.2.1.2.$ifindex
+get_hex() { octets_hex "$(in_sw snmpget -v2c -c public -On 127.0.0.1:1161 "$1" | sed 's/^[^=]*= //')"; }
+d3=$(get_hex $D3) mt=$(get_hex $MT)
+[[ $d3 =~ ^[0-9A-F]{2}$ && $mt =~ ^[0-9A-F]{2}$ ]] || fail "TLV selections read as '$d3' and '$mt'"
+d3=$((16#$d3)) mt=$((16#$mt))
+d3_new=$(printf '%02X' $(((d3 & 0x40) | 0x90)))   # MAC/PHY and maximum frame size, no aggregation
+mt_new=$(printf '%02X' $(((mt & 0x80) | 0x44)))   # network policy and inventory only
+out=$(set_ro $D3 x "$d3_new") && fail "the read-only community could write lldpXdot3PortConfigTLVsTxEnable: $out"
+out=$(set_ro $MT x "$mt_new") && fail "the read-only community could write lldpXMedPortConfigTLVsTxEnable: $out"
+ctl -f json show port ge1 | jq -e '.ports.ge1.tlv_sel.link_agg == 1' >/dev/null || fail "a read-only write changed the port"
+out=$(set_rw $D3 x 08) && fail "an unknown IEEE 802.3 bit was taken: $out"
+echo "$out" | grep -q wrongValue || fail "unknown IEEE 802.3 bit: $out"
+out=$(set_rw $MT i 68) && fail "an integer LLDP-MED selection was taken: $out"
+echo "$out" | grep -q wrongType || fail "LLDP-MED selection of the wrong type: $out"
+out=$(set_rw $D3 x "$d3_new" $MT x "$mt_new") || fail "rw TLV selections refused: $out"
+ctl -f json show port ge1 | jq -e '.ports.ge1.tlv_sel | .mac_phy == 1 and .link_agg == 0 and .max_frame_size == 1 and .sys_name == 1' >/dev/null ||
+    fail "IEEE 802.3 selection: $(ctl -f json show port ge1 | jq -c '.ports.ge1.tlv_sel')"
+ctl -f json show port ge1 | jq -e '.ports.ge1.med_tlv_sel | .network_policy == 1 and .location == 0 and .ext_power == 0 and .inventory == 1' >/dev/null ||
+    fail "LLDP-MED selection: $(ctl -f json show port ge1 | jq -c '.ports.ge1.med_tlv_sel')"
+check "lldpXdot3PortConfigTLVsTxEnable read back" "$(get_hex $D3)" "$d3_new"
+check "lldpXMedPortConfigTLVsTxEnable read back" "$(get_hex $MT)" "$mt_new"
+for code in SKI_LLDP_PORT_TLV_SEL_SET SKI_LLDP_PORT_MED_TLV_SEL_SET; do
+    grep -q "audit: SNMP.* command $code (.*) result 0" "$work/sw.log" || fail "no audit line for $code"
+done
+# Back to every TLV for the LLDP-MED part below.
+out=$(set_rw $D3 x "$(printf '%02X' $(((d3 & 0x40) | 0xB0)))" $MT x "$(printf '%02X' $(((mt & 0x80) | 0x74)))") ||
+    fail "restoring the TLV selections: $out"
+ok "IEEE 802.3 and LLDP-MED TLV selections: rw taken and audited, ro, wrong type and unknown bit refused"
+
 # ---- the master restarts
 stop_pid "$snmpd_pid"
 start_snmpd

@@ -274,6 +274,11 @@ TEST_F(MibTest, LocalDataAndPortTable)
 // ---------------------------------------------------------------------------------------------
 // SET
 // ---------------------------------------------------------------------------------------------
+const std::string kDot3Tlvs = "1.0.8802.1.1.2.1.5.4623.1.1.1.1.1.";
+const std::string kMedTlvs = "1.0.8802.1.1.2.1.5.4795.1.1.2.1.2.";
+const std::string kVlanTx = "1.0.8802.1.1.2.1.5.32962.1.1.2.1.1.";
+const std::string kPvidTx = "1.0.8802.1.1.2.1.5.32962.1.1.1.1.1.";
+
 struct BadSet {
     const char* name;
     std::string oid;
@@ -305,7 +310,28 @@ TEST_F(MibTest, RefusedSetsChangeNothing)
         {"read_only_sysname", kBase + "3.3.0", Value::string("x"), kNotWritable},
         {"read_only_counter", kBase + "2.7.1.4.1", Value::counter(0), kNotWritable},
         {"outside", "1.0.8802.1.1.3.1.0", Value::integer(1), kNotWritable},
+        // IEEE 802.3 TLVs: four bits in one octet; power via MDI has no selection (off here).
+        {"dot3_two_octets", kDot3Tlvs + "1", Value::string(bytes({0xB0, 0x00})), kWrongLength},
+        {"dot3_integer", kDot3Tlvs + "1", Value::integer(0xB0), kWrongType},
+        {"dot3_unknown_bit", kDot3Tlvs + "1", Value::string(bytes({0x08})), kWrongValue},
+        {"dot3_power_on", kDot3Tlvs + "1", Value::string(bytes({0xF0})), kWrongValue},
+        {"dot3_no_port", kDot3Tlvs + "999", Value::string(bytes({0x80})), kNoCreation},
+        // LLDP-MED TLVs: six bits; capabilities follows the port's LLDP-MED (off), never extendedPD.
+        {"med_unknown_bit", kMedTlvs + "1", Value::string(bytes({0x02})), kWrongValue},
+        {"med_capabilities", kMedTlvs + "1", Value::string(bytes({0x80})), kWrongValue},
+        {"med_pd", kMedTlvs + "1", Value::string(bytes({0x08})), kWrongValue},
+        {"med_two_octets", kMedTlvs + "1", Value::string(bytes({0x40, 0x00})), kWrongLength},
+        {"med_gauge", kMedTlvs + "1", Value::gauge(0x40), kWrongType},
+        // VLAN names: a VLAN the port does not list, a missing VLAN index, a non-truth value.
+        {"vlan_not_listed", kVlanTx + "1.77", Value::integer(1), kNoCreation},
+        {"vlan_without_vid", kVlanTx + "1", Value::integer(1), kNoCreation},
+        {"vlan_3", kVlanTx + "1.10", Value::integer(3), kWrongValue},
+        {"vlan_string", kVlanTx + "1.10", Value::string("1"), kWrongType},
+        {"pvid_0", kPvidTx + "1", Value::integer(0), kWrongValue},
     };
+    lldp_port_entry[0].tlv_vlan_mask[10 / 32] |= 1u << (10 % 32);   // VLAN 10 is listed
+    sim_.set_vlan_membership(0, 10, 2);
+    sim_.set_vlan_name(10, "voice");
     snap();
     const uint32_t interval = lldp_tx_interval;
     const uint8_t hold = lldp_holdtime;
@@ -355,6 +381,67 @@ TEST_F(MibTest, SetsReachTheAgentThroughTheWriteCommands)
     ASSERT_EQ(writes_.size(), 5u);
     for (const auto& w : writes_)
         EXPECT_EQ(w.rfind("SNMP c ", 0), 0u) << w;
+}
+
+TEST_F(MibTest, ExtensionTlvSelectionsReachTheAgent)
+{
+    // Port 2 (number 3): a member of VLAN 10 and 20, both advertised; LLDP-MED on.
+    const uint32_t p = 2;
+    const std::string n = std::to_string(p + 1);
+    for (uint32_t vid : {10u, 20u}) {
+        sim_.set_vlan_membership(p, vid, 2);
+        lldp_port_entry[p].tlv_vlan_mask[vid / 32] |= 1u << (vid % 32);
+    }
+    sim_.set_vlan_name(10, "voice");
+    sim_.set_vlan_name(20, "data");
+    lldp_port_entry[p].med_enable = 1;
+    lldp_port_entry[p].tlv_sel.sys_name = 1;
+    snap();
+    struct Case {
+        std::string oid;
+        Value value;
+        Value read_back;   // "" octets: the row is gone
+    } cases[] = {
+        // MAC/PHY and maximum frame size only; the basic selections stay.
+        {kDot3Tlvs + n, Value::string(bytes({0x90})), Value::string(bytes({0x90}))},
+        // Network policy and inventory; capabilities stays on with the port's LLDP-MED.
+        {kMedTlvs + n, Value::string(bytes({0xC4})), Value::string(bytes({0xC4}))},
+        {kPvidTx + n, Value::integer(2), Value::integer(2)},
+        // VLAN 20 is no longer advertised: it leaves the port's VLAN rows.
+        {kVlanTx + n + ".20", Value::integer(2), Value::string("")},
+        {kVlanTx + n + ".10", Value::integer(1), Value::integer(1)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mib_->check_set(O(c.oid), c.value), 0) << c.oid;
+        EXPECT_EQ(mib_->apply_set(O(c.oid), c.value, "SNMP c"), 0) << c.oid;
+        const Var* v = snap()->get(O(c.oid));
+        if (c.read_back == Value::string("")) {
+            EXPECT_EQ(v, nullptr) << c.oid;
+        } else {
+            ASSERT_NE(v, nullptr) << c.oid;
+            EXPECT_EQ(v->value, c.read_back) << c.oid;
+        }
+    }
+    const lldp_port_entry_t& e = lldp_port_entry[p];
+    EXPECT_EQ(e.tlv_sel.mac_phy, 1);
+    EXPECT_EQ(e.tlv_sel.link_agg, 0);
+    EXPECT_EQ(e.tlv_sel.max_frame_size, 1);
+    EXPECT_EQ(e.tlv_sel.sys_name, 1);
+    EXPECT_EQ(e.med_tlv_sel.network_policy, 1);
+    EXPECT_EQ(e.med_tlv_sel.location, 0);
+    EXPECT_EQ(e.med_tlv_sel.ext_power, 0);
+    EXPECT_EQ(e.med_tlv_sel.inventory, 1);
+    EXPECT_EQ(e.med_enable, 1u);
+    EXPECT_EQ(e.tlv_pvid_enable, 0u);
+    EXPECT_EQ(e.tlv_vlan_mask[0] & (1u << 20), 0u);
+    EXPECT_NE(e.tlv_vlan_mask[0] & (1u << 10), 0u);
+    // Every one went through the write commands, named by its client.
+    ASSERT_EQ(writes_.size(), 5u);
+    for (const auto& w : writes_)
+        EXPECT_EQ(w.rfind("SNMP c ", 0), 0u) << w;
+    EXPECT_NE(writes_[0].find(std::to_string(SKI_LLDP_PORT_TLV_SEL_SET)), std::string::npos);
+    EXPECT_NE(writes_[1].find(std::to_string(SKI_LLDP_PORT_MED_TLV_SEL_SET)), std::string::npos);
+    EXPECT_NE(writes_[3].find(std::to_string(SKI_LLDP_PORT_TLV_VLANMASK_SET)), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------
