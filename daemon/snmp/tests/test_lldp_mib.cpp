@@ -193,6 +193,82 @@ TEST_F(MibTest, ManagementAddressesFollowTheNeighbor)
     EXPECT_EQ(rows_of(), 0u);
 }
 
+// Each column carries the type and, for BITS and fixed octet strings, the length the MIBs give
+// it: counters where the MIB counts, zero-based counters (gauges) for the table counters and
+// ageouts, one octet for every BITS of up to eight bits.
+TEST_F(MibTest, ColumnsHaveTheirMibTypes)
+{
+    fb::Bytes tlvs;
+    for (const fb::Bytes& t : {fb::org_tlv(0x0080C2, 1, {0x00, 0x0A}),                   // port VLAN ID 10
+                               fb::org_tlv(0x00120F, 1, {0x03, 0x6C, 0x01, 0x00, 0x1E}),  // MAC/PHY
+                               fb::org_tlv(0x00120F, 4, {0x05, 0xEE}),                    // maximum frame size
+                               fb::org_tlv(0x0012BB, 1, {0x00, 0x33, 0x03})})             // LLDP-MED class III
+        tlvs.insert(tlvs.end(), t.begin(), t.end());
+    neighbor("host-a", 120, tlvs);
+    const Oid rem = rem_index();
+    ASSERT_EQ(rem.size(), 3u);
+    const Oid port{kNumber};
+    const Oid mgmt = rem + Oid{1, 4, 192, 168, 10, 5};
+    struct Case {
+        std::string col;
+        Oid index;
+        Asn type;
+        int octets;   // -1: any length
+    } cases[] = {
+        {kBase + "1.1", {0}, Asn::kInteger, -1},
+        {kBase + "1.6.1.2", port, Asn::kInteger, -1},
+        {kBase + "1.6.1.4", port, Asn::kOctets, 1},
+        {kBase + "2.1", {0}, Asn::kTimeTicks, -1},
+        {kBase + "2.2", {0}, Asn::kGauge, -1},
+        {kBase + "2.5", {0}, Asn::kGauge, -1},
+        {kBase + "2.6.1.2", port, Asn::kCounter, -1},
+        {kBase + "2.7.1.2", port, Asn::kCounter, -1},
+        {kBase + "2.7.1.3", port, Asn::kCounter, -1},
+        {kBase + "2.7.1.4", port, Asn::kCounter, -1},
+        {kBase + "2.7.1.5", port, Asn::kCounter, -1},
+        {kBase + "2.7.1.6", port, Asn::kCounter, -1},
+        {kBase + "2.7.1.7", port, Asn::kGauge, -1},
+        {kBase + "3.1", {0}, Asn::kInteger, -1},
+        {kBase + "3.5", {0}, Asn::kOctets, 1},
+        {kBase + "3.6", {0}, Asn::kOctets, 1},
+        {kBase + "3.7.1.2", port, Asn::kInteger, -1},
+        {kBase + "4.1.1.4", rem, Asn::kInteger, -1},
+        {kBase + "4.1.1.5", rem, Asn::kOctets, 6},
+        {kBase + "4.1.1.11", rem, Asn::kOctets, 1},
+        {kBase + "4.1.1.12", rem, Asn::kOctets, 1},
+        {kBase + "4.2.1.3", mgmt, Asn::kInteger, -1},
+        {kBase + "4.2.1.4", mgmt, Asn::kInteger, -1},
+        {kBase + "4.2.1.5", mgmt, Asn::kOid, -1},
+        {"1.0.8802.1.1.2.1.5.32962.1.1.1.1.1", port, Asn::kInteger, -1},
+        {"1.0.8802.1.1.2.1.5.32962.1.3.1.1.1", rem, Asn::kInteger, -1},
+        {"1.0.8802.1.1.2.1.5.4623.1.1.1.1.1", port, Asn::kOctets, 1},
+        {"1.0.8802.1.1.2.1.5.4623.1.3.1.1.1", rem, Asn::kInteger, -1},
+        {"1.0.8802.1.1.2.1.5.4623.1.3.1.1.3", rem, Asn::kOctets, 2},
+        {"1.0.8802.1.1.2.1.5.4623.1.3.1.1.4", rem, Asn::kInteger, -1},
+        {"1.0.8802.1.1.2.1.5.4623.1.3.4.1.1", rem, Asn::kInteger, -1},
+        {"1.0.8802.1.1.2.1.5.4795.1.1.1", {0}, Asn::kInteger, -1},
+        {"1.0.8802.1.1.2.1.5.4795.1.1.2.1.1", port, Asn::kOctets, 1},
+        {"1.0.8802.1.1.2.1.5.4795.1.1.2.1.2", port, Asn::kOctets, 1},
+        {"1.0.8802.1.1.2.1.5.4795.1.1.3", {0}, Asn::kGauge, -1},
+        {"1.0.8802.1.1.2.1.5.4795.1.3.1.1.1", rem, Asn::kOctets, 1},
+        {"1.0.8802.1.1.2.1.5.4795.1.3.1.1.2", rem, Asn::kOctets, 1},
+        {"1.0.8802.1.1.2.1.5.4795.1.3.1.1.3", rem, Asn::kInteger, -1},
+    };
+    auto s = snap();
+    for (const auto& c : cases) {
+        const Var* v = s->get(O(c.col) + c.index);
+        ASSERT_NE(v, nullptr) << c.col << oid_text(c.index);
+        EXPECT_EQ(v->value.type, c.type) << c.col;
+        if (c.octets >= 0) {
+            EXPECT_EQ(v->value.octets.size(), size_t(c.octets)) << c.col;
+        }
+    }
+    // The values of the IEEE 802.3 TLVs as sent.
+    EXPECT_EQ(s->get(O("1.0.8802.1.1.2.1.5.4623.1.3.4.1.1") + rem)->value, Value::integer(1518));
+    EXPECT_EQ(s->get(O("1.0.8802.1.1.2.1.5.4623.1.3.1.1.4") + rem)->value, Value::integer(30));
+    EXPECT_EQ(s->get(O("1.0.8802.1.1.2.1.5.32962.1.3.1.1.1") + rem)->value, Value::integer(10));
+}
+
 TEST_F(MibTest, TimeMarkMovesOnlyWhenTheNeighborChanges)
 {
     neighbor("host-a");
