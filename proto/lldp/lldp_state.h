@@ -54,9 +54,31 @@ extern lldp_port_entry_t lldp_port_entry[LLDP_PORT_SLOTS];
 //   - the threads never sleep while holding it;
 //   - lldp_exit never holds it while waiting for the threads;
 //   - setters store their value, release the lock and only then dispatch their change event.
+// A thread that already holds the lock through a guard enters again without touching the mutex:
+// the guards count their nesting per thread, so a received frame takes the mutex once however
+// many handlers and counters it passes through.
 // ---------------------------------------------------------------------------------------------
 std::recursive_mutex& lldp_state_mutex();
-using LldpGuard = std::lock_guard<std::recursive_mutex>;
+
+class LldpGuard {
+public:
+    explicit LldpGuard(std::recursive_mutex& m) : m_(m)
+    {
+        if (depth_++ == 0)
+            m_.lock();
+    }
+    ~LldpGuard()
+    {
+        if (--depth_ == 0)
+            m_.unlock();
+    }
+    LldpGuard(const LldpGuard&) = delete;
+    LldpGuard& operator=(const LldpGuard&) = delete;
+
+private:
+    std::recursive_mutex& m_;
+    static inline thread_local uint32_t depth_ = 0;   // guards held by this thread
+};
 #define LLDP_LOCK() LldpGuard lldp_guard_(lldp_state_mutex())
 
 // Logical port ranges; N is read afresh from the platform at every walk.
