@@ -387,4 +387,78 @@ TEST_F(Cable, ModeChangeToDisabledRemovesTheNeighborAtTheOtherEndOneTickLater)
     locked([] { EXPECT_EQ(lldp_statistic.port[0].rx_frames_total, 1u) << "port 1's periodic LLDPDU is not received"; });
 }
 
+// ---- the lock around a pass ----
+// A switch whose transmit service asks another thread whether the agent's lock is free: a frame
+// that goes out while the pass holds the lock keeps reception and management waiting.
+class LockProbeSwitch : public SimSwitch {
+public:
+    int32_t nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, uint32_t a, uint32_t vid,
+                       uint32_t flags) override
+    {
+        bool free = false;
+        std::thread([&free] {
+            if (lldp_state_mutex().try_lock()) {
+                free = true;
+                lldp_state_mutex().unlock();
+            }
+        }).join();
+        (free ? sent_free : sent_held)++;
+        return SimSwitch::nic_pkt_tx(pkt, port_set, a, vid, flags);
+    }
+    int sent_free = 0;
+    int sent_held = 0;
+};
+
+struct PassEntry {
+    const char* name;
+    void (*run)();
+};
+const PassEntry kPassEntries[] = {
+    {"pass", [] { lldp_tx_pass(); }},
+    // The transmit thread's loop, stopped after its first pass.
+    {"thread",
+     [] {
+         lldp_tx_thread_stop.store(1);
+         lldp_pkt_tx_thread(nullptr);
+         lldp_tx_thread_stop.store(0);
+     }},
+};
+class PassLock : public ::testing::TestWithParam<PassEntry> {
+protected:
+    void SetUp() override
+    {
+        lldp_test_reset_state();
+        sim_fixture_run_resets();
+        txt::reset_neighbors();
+        lldp_statistics_clear();
+    }
+    void TearDown() override
+    {
+        sim_fixture_run_resets();
+        txt::reset_neighbors();
+    }
+    LockProbeSwitch sim_;
+    ScopedPlatform use_{sim_};
+};
+
+TEST_P(PassLock, FramesGoOutWithTheLockReleased)
+{
+    for (uint32_t p : {0u, 5u, 9u}) {
+        sim_.set_link(p, true);
+        LLDP_LOCK();
+        lldp_enable = 1;
+        lldp_port_entry[p].tx_enable = 1;
+        lldp_port_entry[p].link_status = 1;
+    }
+    GetParam().run();
+    EXPECT_EQ(sim_.sent().size(), 3u);
+    EXPECT_EQ(sim_.sent_free, 3);
+    EXPECT_EQ(sim_.sent_held, 0);
+    LLDP_LOCK();
+    for (uint32_t p : {0u, 5u, 9u})
+        EXPECT_EQ(lldp_statistic.port[p].tx_frames_total, 1u) << "port " << p;
+}
+INSTANTIATE_TEST_SUITE_P(Sched, PassLock, ::testing::ValuesIn(kPassEntries),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 }  // namespace

@@ -208,10 +208,8 @@ void lldp_pkt_tx_thread(void*)
 {
     sys_dbg(5, -1, __func__, __LINE__, "Tx pkt process thread start running!\n");
     for (;;) {
-        {
-            LLDP_LOCK();
-            lldp_tx_pass();
-        }
+        // The pass takes the lock per port: reception and management wait one port at most.
+        lldp_tx_pass();
         if (lldp_tx_thread_stop.load() != 0) {
             lldp_tx_thread_stop.store(-1);
             osal_thread_exit(0);

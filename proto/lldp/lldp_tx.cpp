@@ -82,14 +82,20 @@ void lldp_shutdownPdu_send(uint32_t port)
     lldp_port_entry[port].tx_delay_timer = lldp_tx_delay;
 }
 
-void lldp_pdu_send(uint32_t port)
+uint32_t lldp_pdu_prepare(uint32_t port, LldpduBuild& b)
 {
     if (port >= LLDP_PORT_SLOTS)
-        return;
+        return 0;
+    LLDP_LOCK();
+    const uint32_t length = lldp_pdu_build(port, b);
+    return is_set(lldp_port_entry[port].link_status) && lldp_pdu_sendable(b.name_len) ? length : 0;
+}
+
+void lldp_pdu_send(uint32_t port)
+{
     LLDP_LOCK();
     LldpduBuild b;
-    const uint32_t length = lldp_pdu_build(port, b);
-    if (is_set(lldp_port_entry[port].link_status) && lldp_pdu_sendable(b.name_len))
+    if (const uint32_t length = lldp_pdu_prepare(port, b); length != 0)
         lldp_pkt_send(port, b.frame, length);
 }
 

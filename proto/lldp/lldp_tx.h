@@ -20,3 +20,8 @@ void lldp_shutdownPdu_send(uint32_t port);
 // Builds port's LLDPDU and sends it when the link is up (the transmit pass's step for a
 // selected port that is no mirror destination).
 void lldp_pdu_send(uint32_t port);
+// The first half of lldp_pdu_send: builds port's LLDPDU into b and returns its length, or 0 when
+// it is not to be sent (link down, empty port name). The caller may send it after releasing the
+// lock.
+struct LldpduBuild;
+uint32_t lldp_pdu_prepare(uint32_t port, LldpduBuild& b);
