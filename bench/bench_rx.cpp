@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scratch_pool.h"
 #include "platform/sim/sim_switch.h"
 #include "proto/lldp/proto_lldp.h"
 
@@ -35,6 +36,9 @@ public:
     void console_text(const char*) override {}
     void* mem_alloc(size_t size) override { return std::malloc(size); }
     void mem_free(void* p) override { std::free(p); }
+    // As the daemon's backend: the scratch record from the per-thread pool.
+    void* scratch_alloc(size_t size) override { return ScratchPool::take(size); }
+    void scratch_free(void* p) override { ScratchPool::give(p); }
     int32_t nic_pkt_free(drv_nic_pkt_t*) override { return 0; }
 };
 

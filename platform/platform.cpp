@@ -20,9 +20,22 @@ void vformat(char* out, size_t cap, const char* fmt, va_list ap)
 }
 }  // namespace
 
+std::atomic<bool> platform_debug_gate{false};
+
 PlatformBackend* platform_install(PlatformBackend* backend)
 {
-    return g_backend.exchange(backend, std::memory_order_acq_rel);
+    PlatformBackend* prev = g_backend.exchange(backend, std::memory_order_acq_rel);
+    platform_debug_refresh();
+    return prev;
+}
+
+void platform_debug_refresh()
+{
+    PlatformBackend* b = g_backend.load(std::memory_order_acquire);
+    bool any = false;
+    for (uint32_t level = 0; b != nullptr && level <= 7 && !any; ++level)
+        any = b->debug_enabled(level);
+    platform_debug_gate.store(any, std::memory_order_relaxed);
 }
 
 PlatformBackend* platform_current() { return g_backend.load(std::memory_order_acquire); }
@@ -119,6 +132,8 @@ int32_t sys_util_ipv62Str(const uint8_t* addr, char* buf, uint32_t len)
 
 void* osal_alloc(size_t size) { return be().mem_alloc(size); }
 void osal_free(void* p) { be().mem_free(p); }
+void* osal_scratch_alloc(size_t size) { return be().scratch_alloc(size); }
+void osal_scratch_free(void* p) { be().scratch_free(p); }
 osal_thread_t osal_thread_create(const char* name, uint32_t stack, uint32_t prio, osal_thread_fn_t fn, void* arg)
 {
     return be().thread_create(name, stack, prio, fn, arg);

@@ -5,6 +5,7 @@
 // backend interface below and the record layouts marked "ours" are this project's choice.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -264,6 +265,11 @@ public:
     virtual void* mem_alloc(size_t size) = 0;
     // Releases a block of mem_alloc; nullptr is ignored. Any caller.
     virtual void mem_free(void* p) = 0;
+    // A block for short use (the receive path's scratch record), released with scratch_free,
+    // perhaps on another thread. A backend may serve it from a per-thread pool
+    // (platform/scratch_pool.h); nullptr when no memory is to be had, as for mem_alloc.
+    virtual void* scratch_alloc(size_t size) { return mem_alloc(size); }
+    virtual void scratch_free(void* p) { mem_free(p); }
     // Starts `fn(arg)` on a thread of its own; `name` (copied), `stack` (32768) and `prio` are
     // hints. Non-zero handle on success, 0 on failure. Load thread.
     virtual osal_thread_t thread_create(const char* name, uint32_t stack, uint32_t prio, osal_thread_fn_t fn,
@@ -370,6 +376,8 @@ int32_t sys_util_ipv62Str(const uint8_t* addr, char* buf, uint32_t len);  // RFC
 // ---------------------------------------------------------------------------------------------
 void* osal_alloc(size_t size);
 void osal_free(void* p);
+void* osal_scratch_alloc(size_t size);
+void osal_scratch_free(void* p);
 osal_thread_t osal_thread_create(const char* name, uint32_t stack, uint32_t prio, osal_thread_fn_t fn, void* arg);
 // Marks the calling thread's end; the thread function returns right after calling it.
 void osal_thread_exit(int32_t code);
@@ -379,6 +387,13 @@ int32_t sys_notifier_observer_unregister(uint32_t type, sys_notifier_cb_t cb);
 int32_t sys_notifier_event_dispatcher(uint32_t type, uint32_t event, void* data);
 void sys_dbg(uint32_t level, int32_t category, const char* func, uint32_t line, const char* fmt, ...)
     __attribute__((format(printf, 5, 6)));
+// Whether the installed backend keeps debug lines of any level, read without a call: a caller that
+// asks first pays nothing for its trace lines while debug output is off. Taken from the backend's
+// debug_enabled when it is installed; a backend whose answer changes later calls
+// platform_debug_refresh.
+extern std::atomic<bool> platform_debug_gate;
+inline bool sys_dbg_wanted() { return platform_debug_gate.load(std::memory_order_relaxed); }
+void platform_debug_refresh();
 void sys_log(uint32_t facility, uint32_t severity, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void printk(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int32_t ski_handler_register(uint32_t family, ski_handler_t handler);

@@ -182,6 +182,26 @@ TEST_F(DbTest, ChangeTimeMovesOnlyWhenTheRecordChanges)
     EXPECT_EQ(t, 300u);
 }
 
+TEST_F(DbTest, RepeatedRecordKeepsTheTableInStepWithTheLastFrame)
+{
+    insert(record());
+    lldp_timer_tick();
+    lldp_timer_tick();
+    EXPECT_EQ(neighbor(kPort).ttl_left, 118);
+    insert(record());   // the same contents: the countdown starts again
+    EXPECT_EQ(neighbor(kPort).ttl_left, 120);
+    lldp_remote_entry_t s = record();
+    std::strcpy(s.sys_name, "b");
+    insert(s);   // one field differs: the record is taken whole
+    EXPECT_STREQ(neighbor(kPort).sys_name, "b");
+    EXPECT_EQ(neighbor(kPort).ttl_left, 120);
+    insert(record());
+    EXPECT_STREQ(neighbor(kPort).sys_name, "");
+    lldp_remote_entry_t want = record();
+    lldp_remote_entry_t got = neighbor(kPort);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+}
+
 TEST_F(DbTest, VlanNamesTakeNoPartInChangeDetection)
 {
     sim_.set_jiffies(100);

@@ -104,7 +104,7 @@ uint32_t global_load(T* out, const T& value)
 
 uint32_t lldp_tx_interval_set(uint32_t seconds)
 {
-    sys_dbg(5, -1, __func__, __LINE__, "my_tx_interval =%d \n", int(seconds));
+    LLDP_DBG(5, -1, __func__, __LINE__, "my_tx_interval =%d \n", int(seconds));
     LLDP_LOCK();
     lldp_ttl = ttl_of(seconds, lldp_holdtime);
     lldp_tx_interval = seconds;
@@ -115,7 +115,7 @@ uint32_t lldp_tx_interval_set(uint32_t seconds)
 uint32_t lldp_holdtime_set(uint32_t multiplier)
 {
     const uint8_t m = uint8_t(multiplier);
-    sys_dbg(5, -1, __func__, __LINE__, "my_holdtime =%d\n", int(m));
+    LLDP_DBG(5, -1, __func__, __LINE__, "my_holdtime =%d\n", int(m));
     LLDP_LOCK();
     lldp_ttl = ttl_of(lldp_tx_interval, m);
     lldp_holdtime = m;
@@ -126,7 +126,7 @@ uint32_t lldp_holdtime_set(uint32_t multiplier)
 uint32_t lldp_reinit_delay_set(uint32_t seconds)
 {
     const uint8_t d = uint8_t(seconds);
-    sys_dbg(5, -1, __func__, __LINE__, "my_reinit_delay =%d\n", int(d));
+    LLDP_DBG(5, -1, __func__, __LINE__, "my_reinit_delay =%d\n", int(d));
     LLDP_LOCK();
     lldp_reinit_delay = d;
     return SYS_ERR_OK;

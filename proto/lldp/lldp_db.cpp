@@ -82,11 +82,21 @@ void _lldp_remoteEntry_insert(uint8_t port, uint8_t idx, lldp_remote_entry_t* s)
     std::memcpy(&e.vlan_name, &s->vlan_name, sizeof e.vlan_name);
 
     // ttl_left takes part, so an unchanged LLDPDU after a timer tick still moves the change time.
-    if (std::memcmp(&e, s, sizeof e) != 0)
+    // A record that differs in nothing else is not copied: only its countdown is set.
+    const uint16_t ttl_left = e.ttl_left;
+    e.ttl_left = s->ttl_left;
+    const bool same_but_ttl = std::memcmp(&e, s, sizeof e) == 0;
+    e.ttl_left = ttl_left;
+    if (!same_but_ttl || ttl_left != s->ttl_left)
         lldp_remoteTableChangeTime_refresh();
 
-    power_request(port, *s, e);
-    std::memcpy(&e, s, sizeof e);
+    if (same_but_ttl) {
+        // Nothing the power request reads has changed, so it has nothing to hand on.
+        e.ttl_left = s->ttl_left;
+    } else {
+        power_request(port, *s, e);
+        std::memcpy(&e, s, sizeof e);
+    }
     neighbor_flags_update(port, e);
 }
 
@@ -98,7 +108,7 @@ void _lldp_remoteEntry_remove(uint8_t port, uint8_t idx)
         return;
     lldp_remote_entry_t& e = lldp_db[slot];
 
-    sys_dbg(5, -1, __func__, __LINE__, "clear lldp db entry %d\n", int(idx));
+    LLDP_DBG(5, -1, __func__, __LINE__, "clear lldp db entry %d\n", int(idx));
     sys_log(7, 6, "LLDP TTL expire and clear neighbor entry port %u idx %u", unsigned(port), unsigned(idx));
     if (e.ttl != 0) {
         lldp_statistic.rem_tables_ageouts++;

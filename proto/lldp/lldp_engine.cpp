@@ -183,14 +183,14 @@ uint32_t lldp_init()
     g_tx_running.store(true);
     if (osal_thread_create("TX Thread", LLDP_THREAD_STACK, LLDP_TX_THREAD_PRIO, lldp_pkt_tx_thread, nullptr) == 0) {
         g_tx_running.store(false);
-        sys_dbg(5, -1, __func__, __LINE__, "TX thread create failed\n");
+        LLDP_DBG(5, -1, __func__, __LINE__, "TX thread create failed\n");
         return abandon_start(SYS_ERR_FAILED, true, kObserverCount);
     }
     g_timer_running.store(true);
     if (osal_thread_create("Timer Thread", LLDP_THREAD_STACK, LLDP_TIMER_THREAD_PRIO, lldp_timer_thread, nullptr) ==
         0) {
         g_timer_running.store(false);
-        sys_dbg(5, -1, __func__, __LINE__, "Timer thread create failed\n");
+        LLDP_DBG(5, -1, __func__, __LINE__, "Timer thread create failed\n");
         return abandon_start(SYS_ERR_FAILED, true, kObserverCount);
     }
     return 0;
@@ -206,7 +206,7 @@ uint32_t lldp_exit()
 
 void lldp_pkt_tx_thread(void*)
 {
-    sys_dbg(5, -1, __func__, __LINE__, "Tx pkt process thread start running!\n");
+    LLDP_DBG(5, -1, __func__, __LINE__, "Tx pkt process thread start running!\n");
     for (;;) {
         // The pass takes the lock per port: reception and management wait one port at most.
         lldp_tx_pass();
@@ -221,7 +221,7 @@ void lldp_pkt_tx_thread(void*)
 
 void lldp_timer_thread(void*)
 {
-    sys_dbg(5, -1, __func__, __LINE__, "Timer process thread start running!\n");
+    LLDP_DBG(5, -1, __func__, __LINE__, "Timer process thread start running!\n");
     for (;;) {
         if (lldp_timer_thread_stop.load() != 0) {
             lldp_timer_thread_stop.store(-1);

@@ -84,11 +84,11 @@ int32_t lldp_linkevent_handler(uint32_t event, void* data)
     lldp_port_entry_t& e = lldp_port_entry[port];
     e.link_status = state;
     if (state == 1) {
-        sys_dbg(5, -1, __func__, __LINE__, "Port[%d]:LINK UP\n", int(port));
+        LLDP_DBG(5, -1, __func__, __LINE__, "Port[%d]:LINK UP\n", int(port));
         if (is1(e.med_enable))
             e.fast_start_count = lldp_med_fast_repeat_count;
     } else if (state == 0) {
-        sys_dbg(5, -1, __func__, __LINE__, "Port[%d]:LINK DWON\n", int(port));
+        LLDP_DBG(5, -1, __func__, __LINE__, "Port[%d]:LINK DWON\n", int(port));
         e.tx_timer = 0;
         e.reinit_timer = lldp_reinit_delay;
         // The neighbor is gone with the link: the next tick removes it without an age-out.

@@ -49,7 +49,7 @@ public:
     void release_record()
     {
         if (rec_)
-            osal_free(rec_);
+            osal_scratch_free(rec_);
         rec_ = nullptr;
     }
 
@@ -93,12 +93,12 @@ void update_database(lldp_remote_entry_t* s)
 
     if (e.chassis_id.type != 0 && e.port_id.type != 0 && e.port == p && same_id(e.chassis_id, s->chassis_id) &&
         same_id(e.port_id, s->port_id)) {
-        sys_dbg(5, -1, __func__, __LINE__, "SAME NEIBGHOR! update port=%d i=%d\n", int(p), int(slot));
+        LLDP_DBG(5, -1, __func__, __LINE__, "SAME NEIBGHOR! update port=%d i=%d\n", int(p), int(slot));
         _lldp_remoteEntry_insert(p, slot, s);
         return;
     }
     if (e.chassis_id.type == 0) {
-        sys_dbg(5, -1, __func__, __LINE__, "ADD NEIBGHOR! create i=%d\n", int(slot));
+        LLDP_DBG(5, -1, __func__, __LINE__, "ADD NEIBGHOR! create i=%d\n", int(slot));
         lldp_statistic.rem_tables_inserts++;
         _lldp_remoteEntry_insert(p, slot, s);
         return;
@@ -108,7 +108,7 @@ void update_database(lldp_remote_entry_t* s)
         return;
     }
     lldp_statistic.rem_tables_drops++;
-    sys_dbg(5, -1, __func__, __LINE__, "lldp_db is full,no entry could be recorded.\n");
+    LLDP_DBG(5, -1, __func__, __LINE__, "lldp_db is full,no entry could be recorded.\n");
     lldp_vlanNameTlv_free(&s->vlan_name);
 }
 
@@ -161,7 +161,7 @@ uint32_t lldp_pkt_rx(drv_nic_pkt_t* pkt)
 {
     if (pkt == nullptr)
         return SYS_ERR_NULL_POINTER;
-    auto* rec = static_cast<lldp_remote_entry_t*>(osal_alloc(sizeof(lldp_remote_entry_t)));
+    auto* rec = static_cast<lldp_remote_entry_t*>(osal_scratch_alloc(sizeof(lldp_remote_entry_t)));
     RxFrame f(pkt, rec);
     if (rec == nullptr)
         return 0;
@@ -178,7 +178,7 @@ uint32_t lldp_pkt_rx(drv_nic_pkt_t* pkt)
     if (port >= LLDP_PORT_SLOTS || port >= lldp_port_num())
         return 0;
     rec->port = uint8_t(port);
-    sys_dbg(5, -1, __func__, __LINE__, "Receive LLDP PDU from port %d\n", int(port));
+    LLDP_DBG(5, -1, __func__, __LINE__, "Receive LLDP PDU from port %d\n", int(port));
 
     const bool mirror_dest = is_mirror_dest(port);
     if (lldp_port_entry[port].rx_enable != 1 || lldp_enable != 1 || mirror_dest)
@@ -192,11 +192,13 @@ uint32_t lldp_pkt_rx(drv_nic_pkt_t* pkt)
         return 0;
     const uint16_t ethertype = uint16_t((pkt->data[type_off] << 8) | pkt->data[type_off + 1]);
     if (ethertype != LLDP_ETHERTYPE) {
-        sys_dbg(5, -1, __func__, __LINE__, "Eror: wrong ETHERNET TYPE IN LLDP!\n");
+        LLDP_DBG(5, -1, __func__, __LINE__, "Eror: wrong ETHERNET TYPE IN LLDP!\n");
         return 0;
     }
 
-    lldp_port_statistic_inc(port, LLDP_STAT_RX_FRAMES_TOTAL);
+    // The port is known to lie in the table: the frame counters are counted in place.
+    lldp_port_statistic_t& count = lldp_statistic.port[port];
+    ++count.rx_frames_total;
 
     lldp_tlv_ctx_t ctx{};
     ctx.port = port;
@@ -205,26 +207,26 @@ uint32_t lldp_pkt_rx(drv_nic_pkt_t* pkt)
     walk(ctx, rec);
 
     if (ctx.flags & LLDP_TLV_FLAG_ERROR) {
-        lldp_port_statistic_inc(port, LLDP_STAT_RX_FRAMES_ERRORS);
-        lldp_port_statistic_inc(port, LLDP_STAT_RX_FRAMES_DISCARDED);
+        ++count.rx_frames_errors;
+        ++count.rx_frames_discarded;
         f.drop_vlan_names();
-        sys_dbg(5, -1, __func__, __LINE__, "bad frame\n");
+        LLDP_DBG(5, -1, __func__, __LINE__, "bad frame\n");
         return 0;
     }
     if ((ctx.flags & LLDP_TLV_FLAG_END) == 0) {
-        lldp_port_statistic_inc(port, LLDP_STAT_RX_FRAMES_DISCARDED);
+        ++count.rx_frames_discarded;
         f.drop_vlan_names();
-        sys_dbg(5, -1, __func__, __LINE__, "discard frame\n");
+        LLDP_DBG(5, -1, __func__, __LINE__, "discard frame\n");
         return 0;
     }
     if (ctx.flags & LLDP_TLV_FLAG_BAD_ACCEPT) {
-        lldp_port_statistic_inc(port, LLDP_STAT_RX_FRAMES_ERRORS);
-        sys_dbg(5, -1, __func__, __LINE__, "bad-but-accept frame\n");
+        ++count.rx_frames_errors;
+        LLDP_DBG(5, -1, __func__, __LINE__, "bad-but-accept frame\n");
     }
 
     update_database(rec);
 
     if (rec->ttl_left == 0)
-        lldp_port_statistic_inc(port, LLDP_STAT_RX_FRAMES_DISCARDED);
+        ++count.rx_frames_discarded;
     return 0;
 }

@@ -81,6 +81,10 @@ private:
 };
 #define LLDP_LOCK() LldpGuard lldp_guard_(lldp_state_mutex())
 
+// A debug line, formatted and handed over only while the platform keeps debug output: with it
+// off, a trace costs one relaxed load. Evaluates to void, so it may stand in an expression.
+#define LLDP_DBG(...) (sys_dbg_wanted() ? sys_dbg(__VA_ARGS__) : void())
+
 // Logical port ranges; N is read afresh from the platform at every walk.
 inline uint32_t lldp_port_num() { return sys_logic_port_num_ret(); }
 // The last eight ports are trunks; on a switch of fewer than eight ports every port is one.

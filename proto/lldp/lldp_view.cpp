@@ -424,7 +424,7 @@ uint32_t lldp_portRemoteEntryInfo_get(uint32_t port, uint8_t idx, display_entry_
         display_pvid(d, &pv);
         display_vlanName(d, &r.vlan_name);
     }
-    sys_dbg(5, -1, __func__, __LINE__, "display_entry_t size=%d\n", int(sizeof(display_entry_t)));
+    LLDP_DBG(5, -1, __func__, __LINE__, "display_entry_t size=%d\n", int(sizeof(display_entry_t)));
     return SYS_ERR_OK;
 }
 

@@ -183,7 +183,7 @@ void tlv_line(const char* func, int line, const char* fmt, ...)
     if (lldp_tlv_dump_ret() != 0)
         printk("%s", text);
     else
-        sys_dbg(5, -1, func, uint32_t(line), "%s", text);
+        LLDP_DBG(5, -1, func, uint32_t(line), "%s", text);
 }
 
 void tlv_separator()
@@ -298,6 +298,8 @@ int32_t lldp_tlv_hndlr(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
 
     ctx->flags &= ~LLDP_TLV_FLAG_RECOGNIZED;
     int32_t rc = LLDP_TLV_RESULT_OK;
+    // The dump lines are asked for once; with the switch off they cost nothing per TLV.
+    const bool dump = lldp_tlv_dump.load(std::memory_order_relaxed) == 1;
     const lldp_tlv_hndlr_entry_t* row = row_find(kBasicRows, type);
     if (row != nullptr) {
         if (type != LLDP_TLV_TYPE_ORG_SPEC) {
@@ -306,12 +308,14 @@ int32_t lldp_tlv_hndlr(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
         }
         if (!fits) {
             rc = TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Insufficient Length: %u < %u", ctx->remain_len, need);
-            lldp_tlv_hexdump(ctx);
-            tlv_separator();
+            if (dump) {
+                lldp_tlv_hexdump(ctx);
+                tlv_separator();
+            }
             return rc;
         }
         rc = row->hndlr(LLDP_TLV_PHASE_CHECK, ctx, rec);
-        if (type != LLDP_TLV_TYPE_ORG_SPEC)
+        if (dump && type != LLDP_TLV_TYPE_ORG_SPEC)
             lldp_tlv_hexdump(ctx);
         if (rc == LLDP_TLV_RESULT_OK)
             rc = row->hndlr(LLDP_TLV_PHASE_STORE, ctx, rec);
@@ -327,10 +331,11 @@ int32_t lldp_tlv_hndlr(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
         TLV_TRACE(__func__, type, len, "Unknown");
         if (!fits)
             rc = TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Insufficient Length: %u < %u", ctx->remain_len, need);
-        lldp_tlv_hexdump(ctx);
+        if (dump)
+            lldp_tlv_hexdump(ctx);
     }
 
-    if (type == LLDP_TLV_TYPE_END || (rc != LLDP_TLV_RESULT_OK && rc != LLDP_TLV_RESULT_DISCARD))
+    if (dump && (type == LLDP_TLV_TYPE_END || (rc != LLDP_TLV_RESULT_OK && rc != LLDP_TLV_RESULT_DISCARD)))
         tlv_separator();
     return rc;
 }

@@ -41,8 +41,8 @@ void tlv_separator();
 // One line routed like tlv_line, formatted once (a trace line is written for every TLV walked,
 // so it should cost no second formatting pass).
 #define TLV_LINE(func, fmt, ...)                                          \
-    (lldp_tlv_dump_ret() != 0 ? printk(fmt, __VA_ARGS__)                  \
-                              : sys_dbg(5, -1, (func), __LINE__, fmt, __VA_ARGS__))
+    (lldp_tlv_dump.load(std::memory_order_relaxed) != 0 ? printk(fmt, __VA_ARGS__) \
+                              : LLDP_DBG(5, -1, (func), __LINE__, fmt, __VA_ARGS__))
 
 // Direct report: the format is a whole line ending in "received on %s (%s,%d)\n"; evaluates to
 // code.
