@@ -170,16 +170,18 @@ public:
     // again from a frame that arrives later (a call already running may finish).
     virtual int32_t nic_handler_unregister(rsd_nic_handler_t* h) = 0;
     // Hands out a packet with at least `length` octets of data room (data == head, tail == data,
-    // length 0, end - data >= length), zeroed. The TX thread, management threads and the unload
-    // thread, with the agent's lock held (an LLDPDU or shutdown LLDPDU about to go out). The
-    // packet is the caller's until it passes it to nic_pkt_tx or nic_pkt_free.
+    // length 0, end - data >= length), zeroed. The TX thread without the agent's lock (a built
+    // LLDPDU about to go out), management threads and the unload thread with it held (an LLDPDU
+    // or shutdown LLDPDU). The packet is the caller's until it passes it to nic_pkt_tx or
+    // nic_pkt_free.
     // On failure *pkt is set to nullptr or left alone, and a platform code returned.
     virtual int32_t nic_pkt_alloc(uint32_t length, drv_nic_pkt_t** pkt) = 0;
     // Sends pkt->length octets from pkt->data on every port of `port_set` (RSD_PORTMASK_WORDS
     // words; bit p % 32 of word p / 32 is logical port p; bits at N or above are zero). Called
-    // from the TX thread, management threads and the unload thread with the agent's lock held
-    // (the agent's LLDPDUs, one port a call), and from the receive callback (the disable action
-    // forwards a received packet). A backend that delivers the frame to a receive callback at
+    // from the TX thread without the agent's lock (its pass builds an LLDPDU under the lock and
+    // sends it after releasing it), from management threads and the unload thread with the lock
+    // held (the agent's LLDPDUs, one port a call), and from the receive callback (the disable
+    // action forwards a received packet). A backend that delivers the frame to a receive callback at
     // once (the simulated switch's cables) does so on the calling thread.
     // Takes ownership of `pkt` whatever it returns: the caller never frees or touches it again.
     // 0 = handed to the driver for every port of the set; else a platform code (the agent counts

@@ -18,6 +18,7 @@
 #include "platform/linux/linux_backend_internal.h"
 #include "platform/linux/linux_log.h"
 #include "platform/platform_events.h"
+#include "platform/scratch_pool.h"
 
 namespace l2g {
 
@@ -556,6 +557,10 @@ int32_t LinuxBackend::poe_l2data_set(uint32_t port, const board_poe_l2data_t& re
 void* LinuxBackend::mem_alloc(size_t size) { return std::malloc(size == 0 ? 1 : size); }
 
 void LinuxBackend::mem_free(void* p) { std::free(p); }
+
+void* LinuxBackend::scratch_alloc(size_t size) { return ScratchPool::take(size); }
+
+void LinuxBackend::scratch_free(void* p) { ScratchPool::give(p); }
 
 osal_thread_t LinuxBackend::thread_create(const char* name, uint32_t, uint32_t, osal_thread_fn_t fn, void* arg)
 {

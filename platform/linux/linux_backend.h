@@ -113,6 +113,9 @@ public:
 
     void* mem_alloc(size_t size) override;
     void mem_free(void* p) override;
+    // The receive thread's scratch record comes from its per-thread pool.
+    void* scratch_alloc(size_t size) override;
+    void scratch_free(void* p) override;
     osal_thread_t thread_create(const char* name, uint32_t stack, uint32_t prio, osal_thread_fn_t fn,
                                 void* arg) override;
     void thread_exit(int32_t code) override;
