@@ -338,9 +338,18 @@ int32_t LinuxBackend::sys_info_get(rsd_sys_info_t* info)
     if (cfg_.system.description) {
         desc = *cfg_.system.description;
     } else {
+        bool known = false;
+        {
+            std::lock_guard lk(mu_);
+            known = !uname_desc_.empty();
+            desc = uname_desc_;
+        }
         utsname u{};
-        if (sys_.uname(&u) == 0)
+        if (!known && sys_.uname(&u) == 0) {
             desc = std::string(u.sysname) + " " + u.release + " " + u.version + " " + u.machine;
+            std::lock_guard lk(mu_);
+            uname_desc_ = desc;
+        }
     }
     std::lock_guard lk(mu_);
     copy_text(info->sys_name, sizeof info->sys_name, cfg_.system.name.value_or(hostname_));
@@ -399,16 +408,29 @@ int32_t LinuxBackend::port_mac_phy_get(uint32_t port, uint8_t* autoneg, uint16_t
         return static_cast<int32_t>(kErrBadArg);
     std::string ifname;
     MacPhyConfig over;
+    MacPhyInfo info;
+    bool cached = false;
+    uint64_t gen = 0;
     {
         std::lock_guard lk(mu_);
         if (port >= ports_.size())
             return static_cast<int32_t>(kErrPort);
-        ifname = ports_[port].ifname;
-        over = ports_[port].cfg.mac_phy;
+        const Port& p = ports_[port];
+        ifname = p.ifname;
+        over = p.cfg.mac_phy;
+        cached = p.mac_phy_cached;
+        info = p.mac_phy;
+        gen = p.link_gen;
     }
-    MacPhyInfo info;
-    if (!(over.autoneg && over.advertised && over.mau_type))
+    if (!cached && !(over.autoneg && over.advertised && over.mau_type)) {
         sys_.query_mac_phy(ifname, info);   // outside the lock: an ioctl into the driver
+        std::lock_guard lk(mu_);
+        Port& p = ports_[port];
+        if (p.link_gen == gen) {
+            p.mac_phy = info;
+            p.mac_phy_cached = true;
+        }
+    }
     *autoneg = over.autoneg.value_or(info.autoneg);
     *adv = over.advertised.value_or(info.advertised);
     *mau = over.mau_type.value_or(info.mau_type);

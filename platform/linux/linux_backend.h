@@ -154,6 +154,11 @@ private:
         uint32_t ring_block_size = 0;
         uint32_t ring_next = 0;   // the block to look at next
         uint64_t rx_drops = 0;    // the kernel's drop counts, summed (reading them resets them)
+        // The driver's MAC/PHY answer, read once and again after the next link message of the
+        // interface; `link_gen` counts those messages, so an answer read across one is not kept.
+        bool mac_phy_cached = false;
+        MacPhyInfo mac_phy{};
+        uint64_t link_gen = 0;
     };
     struct Observer {
         uint32_t type;
@@ -202,6 +207,8 @@ private:
     std::map<uint32_t, std::string> ifnames_;   // every interface of the host, for the mgmt interface
     uint32_t mgmt_addr_ = 0;
     std::string hostname_;
+    // The kernel's name, release, version and machine from uname: fixed while the host runs.
+    std::string uname_desc_;
     std::vector<rsd_nic_handler_t> handlers_;
     std::vector<Observer> observers_;
     std::map<uint32_t, ski_handler_t> ski_;

@@ -28,6 +28,10 @@ void LinuxBackend::apply_link(const IfInfo& info, bool added, std::vector<Pendin
         Port& p = ports_[i];
         if (p.ifname.empty() || p.ifname != info.name)
             continue;
+        // Speed, duplex and negotiation change only with a link message: the next LLDPDU reads
+        // them afresh.
+        p.mac_phy_cached = false;
+        ++p.link_gen;
         bool was_up = p.up;
         if (!added) {
             if (p.ifindex == info.index) {

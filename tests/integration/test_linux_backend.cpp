@@ -227,6 +227,39 @@ TEST_F(LinuxBackendTest, AnInterfaceThatGoesAndComesBackIsBoundAgain)
     EXPECT_EQ(sys_.bound()[0].fd, Peer::fd(b, 0));
 }
 
+// An LLDPDU reads the MAC/PHY data and the system description: the driver and the kernel are
+// asked once, and the driver again after a link message of that interface only.
+TEST_F(LinuxBackendTest, MacPhyIsReadAgainOnlyAfterALinkMessageOfItsInterface)
+{
+    sys_.mac_phy_known = true;
+    sys_.mac_phy = {3, 0x6C00, 16};
+    LinuxBackend& b = open();
+    auto read = [&](uint32_t port) {
+        uint8_t autoneg = 0;
+        uint16_t adv = 0;
+        uint16_t mau = 0;
+        EXPECT_EQ(b.port_mac_phy_get(port, &autoneg, &adv, &mau), 0);
+        return std::vector<uint32_t>{autoneg, adv, mau};
+    };
+    const int before = sys_.mac_phy_queries();
+    EXPECT_EQ(read(0), (std::vector<uint32_t>{3, 0x6C00, 16}));
+    EXPECT_EQ(read(0), (std::vector<uint32_t>{3, 0x6C00, 16}));
+    EXPECT_EQ(sys_.mac_phy_queries(), before + 1);
+    sys_.mac_phy = {3, 0x6C00, 30};   // renegotiated: the kernel sends a link message
+    Peer::link_changed(b, fake_link(3, "eth1", "", true));
+    EXPECT_EQ(read(0), (std::vector<uint32_t>{3, 0x6C00, 16})) << "another interface's message";
+    Peer::link_changed(b, fake_link(2, "eth0", "", false));
+    Peer::link_changed(b, fake_link(2, "eth0", "", true));
+    EXPECT_EQ(read(0), (std::vector<uint32_t>{3, 0x6C00, 30}));
+    EXPECT_EQ(sys_.mac_phy_queries(), before + 2);
+
+    rsd_sys_info_t info{};
+    ASSERT_EQ(b.sys_info_get(&info), 0);
+    ASSERT_EQ(b.sys_info_get(&info), 0);
+    EXPECT_STREQ(info.sys_desc, "Linux 6.1.0 #1 x86_64");
+    EXPECT_EQ(sys_.uname_calls(), 1);
+}
+
 TEST_F(LinuxBackendTest, AliasMtuAndBondChangesAreEventsUnlessConfigured)
 {
     LinuxBackend& b = open();

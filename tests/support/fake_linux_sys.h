@@ -156,6 +156,10 @@ public:
     }
     int uname(utsname* u) override
     {
+        {
+            std::lock_guard lk(mu_);
+            ++uname_calls_;
+        }
         *u = utsname{};
         std::strcpy(u->sysname, "Linux");
         std::strcpy(u->release, "6.1.0");
@@ -207,6 +211,11 @@ public:
         std::lock_guard lk(mu_);
         return mac_phy_queries_;
     }
+    int uname_calls() const
+    {
+        std::lock_guard lk(mu_);
+        return uname_calls_;
+    }
     void clear()
     {
         std::lock_guard lk(mu_);
@@ -226,6 +235,7 @@ private:
     std::map<int, std::deque<Incoming>> incoming_;
     std::map<int, bool> failing_fds_;
     int mac_phy_queries_ = 0;
+    int uname_calls_ = 0;
 };
 
 // An interface as the rtnetlink dump gives it.
