@@ -3,11 +3,14 @@
 # namespaces created (and removed, also on failure) here.
 #
 #   bench/flood/flood.sh [--build DIR] [--count N] [--rate FPS] [--idle-seconds S] [--ports "8 32 64"]
+#                        [--tx-seconds S]
 #
 # Flood: one port of the switch namespace gets N LLDPDUs (default 20000 at 5000 per second, bounded
 # by 60 s; --rate 0 sends as fast as possible) from the peer namespace. Reported per daemon: CPU time per received frame, frames counted versus
 # sent, peak resident memory, and for l2g-lldpd the management round trip during the flood.
 # Idle: each daemon on 8, 32 and 64 ports for S seconds (default 20): CPU and resident memory.
+# Transmit (with --tx-seconds S, default 0 = skipped): each daemon on 64 ports sending every second,
+# its system calls counted by strace for S seconds and divided by the 64 * S LLDPDUs due.
 # Goals: at most half of lldpd's CPU per received frame, no more memory than lldpd, management
 # answered within 10 ms during the flood.
 set -euo pipefail
@@ -17,6 +20,7 @@ COUNT=20000
 RATE=5000
 IDLE=20
 PORTS="8 32 64"
+TX=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) BUILD=$2; shift 2 ;;
@@ -24,7 +28,8 @@ while [ $# -gt 0 ]; do
         --rate) RATE=$2; shift 2 ;;
         --idle-seconds) IDLE=$2; shift 2 ;;
         --ports) PORTS=$2; shift 2 ;;
-        *) echo "usage: $0 [--build DIR] [--count N] [--rate FPS] [--idle-seconds S] [--ports LIST]" >&2; exit 2 ;;
+        --tx-seconds) TX=$2; shift 2 ;;
+        *) echo "usage: $0 [--build DIR] [--count N] [--rate FPS] [--idle-seconds S] [--ports LIST] [--tx-seconds S]" >&2; exit 2 ;;
     esac
 done
 [ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces)" >&2; exit 1; }
@@ -97,9 +102,10 @@ spawn() {
     pids+=("$spawned")
 }
 
-start_l2g() {   # ports
+start_l2g() {   # ports [startup-file]
     local n=$1 i args=()
     for ((i = 0; i < n; i++)); do args+=(--interface "s$i"); done
+    [ -n "${2:-}" ] && args+=(--config "$2")
     spawn l2g "$L2G" --foreground --socket "$work/l2g.sock" "${args[@]}"
     for _ in $(seq 1 100); do [ -S "$work/l2g.sock" ] && break; sleep 0.1; done
     [ -S "$work/l2g.sock" ] || { cat "$work/l2g.log"; echo "l2g-lldpd did not start" >&2; exit 1; }
@@ -226,3 +232,39 @@ print("%-10s cpu %6.3f s in %.0f s (%5.2f%%)   rss %6d kB   peak %6d kB" %
     done
     teardown
 done
+
+if [ "$TX" -gt 0 ]; then
+    n=64
+    echo
+    echo "== transmit: $n ports, an LLDPDU per port and second, system calls over $TX s"
+    command -v strace >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y strace >/dev/null
+    setup "$n"
+    printf '%s\n' "configure port all mode rxtx tlvs all pvid-tlv on" "configure lldp tx-interval 1 tx-delay 0" \
+        "configure lldp on" >"$work/tx.conf"   # the built-in configuration, sending every second
+    for impl in l2g lldpd; do
+        case "$impl" in
+            l2g) start_l2g "$n" "$work/tx.conf" ;;
+            lldpd)
+                start_lldpd "$n"
+                ip netns exec "$ns_sw" lldpcli -u "$work/lldpd.sock" configure lldp tx-interval 1 >/dev/null ;;
+        esac
+        sleep 3
+        targets=(-p "$pid")
+        for child in $(cat "/proc/$pid/task/$pid/children" 2>/dev/null); do targets+=(-p "$child"); done
+        timeout -s INT "$TX" strace -f -c -o "$work/$impl.strace" "${targets[@]}" >/dev/null 2>&1 || true
+        python3 - "$impl" "$work/$impl.strace" "$((n * TX))" <<'EOF3'
+import sys
+calls = {}
+for line in open(sys.argv[2]):
+    f = line.split()
+    if len(f) >= 5 and f[3].isdigit() and f[-1] != "total":
+        calls[f[-1]] = calls.get(f[-1], 0) + int(f[3])
+due = int(sys.argv[3])
+total = sum(calls.values())
+top = ", ".join("%s %d" % kv for kv in sorted(calls.items(), key=lambda kv: -kv[1])[:6])
+print("%-10s %7d system calls for %d LLDPDUs due: %.2f per LLDPDU (%s)" % (sys.argv[1], total, due, total / due, top))
+EOF3
+        stop_all
+    done
+    teardown
+fi
