@@ -272,10 +272,20 @@ check_stored() {   # port, pcap, peer MAC, peer name
     [ ! -s "$work/diff-$port.txt" ] || fail "$name's LLDPDU is not stored as sent: $(cat "$work/diff-$port.txt")"
 }
 check_stored ge1 "$work/s0.pcapng" "$la_mac" ladvd
-ok "we store ladvd's LLDPDU as tshark dissects it (chassis, interface-name port, TTL, name, description, capabilities, management address, max frame size, LLDP-MED class and software revision)"
+# ladvd's second Management Address TLV carries its MAC address (subtype 6), which the agent does
+# not accept: that TLV alone is discarded and counted as unrecognised, the frame and its IPv4
+# address are kept.
+tshark -r "$work/s0.pcapng" -Y "eth.src == $la_mac" -T fields -e lldp.mgn.address.subtype 2>/dev/null | tail -1 |
+    grep -qx '1,6' || fail "ladvd no longer sends an IPv4 and an IEEE 802 management address"
+ctl -f json show statistics ge1 | jq -e --argjson n "$(tshark -r "$work/s0.pcapng" -Y "eth.src == $la_mac" 2>/dev/null | wc -l)" \
+    '.statistics.ports.ge1 | .rx_frames_total == $n and .rx_tlvs_discarded == $n and .rx_tlvs_unrecognized == $n and .rx_frames_discarded == 0' \
+    >/dev/null || fail "ladvd's frames are not counted as expected: $(ctl -f json show statistics ge1)"
+ok "we store ladvd's LLDPDU as tshark dissects it (chassis, interface-name port, TTL, name, description, capabilities, management address, max frame size, LLDP-MED class and software revision; its IEEE 802 management address discarded alone)"
 check_stored ge2 "$work/s1.pcapng" "$lp_mac" lldpad
 jq -e '.neighbors.ge2.mac_phy_valid == 1 and .neighbors.ge2.link_agg_valid == 1' "$work/neighbors.json" >/dev/null ||
     fail "lldpad's MAC/PHY and link aggregation TLVs not stored: $(jq -c .neighbors.ge2 "$work/neighbors.json")"
+ctl -f json show statistics ge2 | jq -e '.statistics.ports.ge2 | .rx_frames_total > 0 and .rx_tlvs_discarded == 0 and .rx_frames_discarded == 0' \
+    >/dev/null || fail "lldpad's frames are not all taken in: $(ctl -f json show statistics ge2)"
 ok "we store lldpad's LLDPDU as tshark dissects it (MAC port ID, port description, MAC/PHY, link aggregation, LLDP-MED)"
 
 # ---- 3. shutdown
