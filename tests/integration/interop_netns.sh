@@ -133,7 +133,8 @@ spawn() {   # namespace, pid file, log, command...
 cat >"$work/sw.conf" <<'EOF'
 configure lldp tx-interval 1 hold-multiplier 10
 configure port ge1,ge2 mode rxtx tlvs all pvid-tlv on
-configure port ge2 med on
+configure med policy 0 application voice vlan 100 priority 5 dscp 46 tagged
+configure port ge2 med on med-tlvs network-policy,location med-policies 0 location civic US city Austin street "Congress Avenue" elin 5125550100
 configure lldp on
 EOF
 printf '[system]\nname = "l2gsw"\ndescription = "l2g interop switch"\n' >"$work/sw.toml"
@@ -209,7 +210,15 @@ grep -qx $'\tEnabled capabilities: Bridge' "$work/lldptool.txt" || fail "lldpad:
 lp_value 'MAC/PHY Configuration Status TLV' | grep -q 'Auto-negotiation' || fail "lldpad: MAC/PHY"
 lp_value 'Link Aggregation TLV' | grep -q 'Aggregation capable' || fail "lldpad: link aggregation"
 [ "$(lp_value 'LLDP-MED Capabilities TLV')" = "Device Type:  netcon" ] || fail "lldpad: MED device type"
-ok "lldpad sees us: chassis, port ge2, TTL 10, name, description, bridge, 192.0.2.1, PVID, MAC/PHY, link aggregation, max frame size, LLDP-MED network connectivity"
+grep -qx $'\tCapabilities: LLDP-MED, Network Policy, Location Identification' "$work/lldptool.txt" ||
+    fail "lldpad: MED capabilities"
+# lldptool shows these in hex: voice, tagged, VLAN 100, priority 5, DSCP 46; the civic address
+# (US, city Austin, street Congress Avenue) and the ELIN.
+[ "$(lp_value 'LLDP-MED Network Policy TLV')" = 0140c96e ] || fail "lldpad: network policy"
+grep -qx $'\t021c025553030641757374696e060f436f6e6772657373204176656e7565' "$work/lldptool.txt" ||
+    fail "lldpad: civic location"
+grep -qx $'\t0335313235353530313030' "$work/lldptool.txt" || fail "lldpad: ELIN"
+ok "lldpad sees us: chassis, port ge2, TTL 10, name, description, bridge, 192.0.2.1, PVID, MAC/PHY, link aggregation, max frame size, LLDP-MED capabilities, network policy, civic location and ELIN"
 
 # ---- 2. we store what each peer sent
 have_neighbors() {
@@ -225,7 +234,8 @@ ctl -f json show neighbors --detail >"$work/neighbors.json"
 fields=(lldp.chassis.subtype lldp.chassis.id.mac lldp.port.subtype lldp.port.id lldp.port.id.mac lldp.time_to_live
     lldp.port.desc lldp.tlv.system.name lldp.tlv.system.desc lldp.tlv.system_cap lldp.tlv.enable_system_cap
     lldp.mgn.addr.ip4 lldp.mgn.interface.subtype lldp.mgn.interface.number lldp.ieee.802_3.max_frame_size
-    lldp.media.subtype.class lldp.media.software)
+    lldp.media.subtype.class lldp.media.software lldp.ieee.802_3.mac_phy_auto_neg_status.supported
+    lldp.ieee.802_3.mac_phy_auto_neg_status.enabled lldp.ieee.802_3.pmd_mau_type lldp.ieee.802_3.aggregated_port_id)
 dissect() {   # pcap, source MAC
     local args=() f
     for f in "${fields[@]}"; do args+=(-e "$f"); done
@@ -249,7 +259,10 @@ check_stored() {   # port, pcap, peer MAC, peer name
         --arg sc "${w[lldp.tlv.system_cap]}" --arg ec "${w[lldp.tlv.enable_system_cap]}" \
         --arg ip "${w[lldp.mgn.addr.ip4]}" --arg ifs "${w[lldp.mgn.interface.subtype]}" \
         --arg ifn "${w[lldp.mgn.interface.number]}" --arg mfs "${w[lldp.ieee.802_3.max_frame_size]}" \
-        --arg cls "${w[lldp.media.subtype.class]}" --arg sw "${w[lldp.media.software]}" '
+        --arg cls "${w[lldp.media.subtype.class]}" --arg sw "${w[lldp.media.software]}" \
+        --arg ans "${w[lldp.ieee.802_3.mac_phy_auto_neg_status.supported]}" \
+        --arg ane "${w[lldp.ieee.802_3.mac_phy_auto_neg_status.enabled]}" \
+        --arg mau "${w[lldp.ieee.802_3.pmd_mau_type]}" --arg agg "${w[lldp.ieee.802_3.aggregated_port_id]}" '
         def num: if . == "" then null elif startswith("0x") then ltrimstr("0x") | explode | map(if . >= 97 then . - 87 elif . >= 65 then . - 55 else . - 48 end) | reduce .[] as $d (0; . * 16 + $d) else tonumber end;
         [ ["chassis subtype", $n.chassis_subtype, ($cs | num)],
           ["chassis ID", $n.chassis_mac, $cm],
@@ -266,6 +279,10 @@ check_stored() {   # port, pcap, peer MAC, peer name
           ["management interface number", $n.mgmt_if_number, ($ifn | num)],
           ["max frame size", (if $n.max_frame_valid == 1 then $n.max_frame_size else null end), ($mfs | num)],
           ["MED device type", $n.med.device_type, ($cls | num)],
+          ["autonegotiation supported", $n.autoneg_support, (if $ans == "" then null elif $ans == "True" then 1 else 0 end)],
+          ["autonegotiation enabled", $n.autoneg_enabled, (if $ane == "" then null elif $ane == "True" then 1 else 0 end)],
+          ["MAU type", $n.mau_type, ($mau | num)],
+          ["aggregated port ID", $n.link_agg_port_id, ($agg | num)],
           ["MED software revision", $n.med.inventory["software-revision"], (if $sw == "" then null else $sw end)]
         ] | map(select(.[1] != .[2])) | map("\(.[0]): stored \(.[1] | tojson), sent \(.[2] | tojson)") | .[]' \
         >"$work/diff-$port.txt"
