@@ -157,7 +157,8 @@ spawn "$ns_la" "$work/la.pid" "$work/la.log" unshare --mount --uts --propagation
     'mount -t tmpfs -o mode=755 tmpfs /run && mkdir -p /run/ladvd && hostname ladvd-peer && exec ladvd -f -t -a -L p0'
 la_pid=$(cat "$work/la.pid")
 la_ctl() { nsenter -t "$la_pid" -m -n ladvdc "$@"; }
-wait_for 50 test -n "$(pgrep -P "$la_pid")" || fail "ladvd did not start its worker"
+la_worker() { pgrep -P "$la_pid" >/dev/null; }
+wait_for 50 la_worker || fail "ladvd did not start its worker"
 for child in $(pgrep -P "$la_pid" || true); do pids+=("$child"); done
 
 spawn "$ns_lp" "$work/lp.pid" "$work/lp.log" unshare --mount --ipc --uts --propagation private sh -c \
