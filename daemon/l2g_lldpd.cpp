@@ -345,6 +345,35 @@ int main(int argc, char** argv)
     PidFile pidfile;
     if (!opt.pidfile.empty() && !pidfile.lock(opt.pidfile, err))
         return fail(err);
+
+    // The socket is claimed before the agent is loaded: a second daemon on the same socket, a
+    // missing folder or a path that is not a socket stop the start before a frame goes out.
+    // Clients that connect now wait until the startup configuration is applied.
+    l2g::ConfigRecord record;
+    l2g::MgmtServer::Hooks hooks;
+    hooks.command = [&](uint32_t family, uint32_t code, uint8_t* block, bool& found) {
+        return backend.call_command(family, code, block, l2g::mgmt::kBlockSize, found);
+    };
+    hooks.poe_requests = [&] {
+        std::vector<l2g::mgmt::PoeRequest> out;
+        for (const auto& r : backend.poe_requests()) {
+            l2g::mgmt::PoeRequest p{};
+            p.port = r.port;
+            const board_poe_l2data_t& d = r.rec;
+            uint32_t words[6] = {d.power, d.pclass, d.priority, d.type, d.source, d.pair};
+            std::memcpy(p.words, words, sizeof words);
+            backend.port_lport_to_ustr(r.port, 0, p.port_name);
+            out.push_back(p);
+        }
+        return out;
+    };
+    l2g::metrics::DaemonMetrics watch(backend, nports);
+    hooks.mismatches = [&] { return watch.mismatches(); };
+    l2g::MgmtServer server(opt.socket_path, policy, hooks, record);
+    if (!server.claim(err))
+        return fail(err);
+
+
     if (!opt.foreground && daemon(0, 0) != 0)
         return fail(std::string("cannot detach: ") + std::strerror(errno));
     if (!opt.pidfile.empty() && !pidfile.write_pid(err))
@@ -367,45 +396,32 @@ int main(int argc, char** argv)
         cleanup_module();
         backend.join_agent_threads();
     };
+
+    // The startup configuration is applied with the agent held off and before the backend
+    // receives, so that a refused line stops the daemon without a frame sent or forwarded; the
+    // agent is switched on after the last line if the configuration asks for it.
+    auto run = [&](uint32_t code, uint8_t* block, bool& found) {
+        return backend.call_command(SKI_LLDP_FAMILY, code, block, l2g::mgmt::kBlockSize, found);
+    };
+    bool enable_after = false;
+    if (!l2g::apply_startup(startup, startup_name, port_names, run, record, enable_after, err)) {
+        unload();
+        return fail(err);
+    }
     if (!backend.start(err)) {
         unload();
         return fail(err);
     }
-
-    l2g::ConfigRecord record;
-    for (auto& r : startup) {
+    if (enable_after) {
+        l2g::mgmt::Block on{};
+        on[0] = 1;
         bool found = false;
-        int32_t result = backend.call_command(SKI_LLDP_FAMILY, r.code, r.block.data(), l2g::mgmt::kBlockSize, found);
+        int32_t result = run(SKI_LLDP_ENABLE_SET, on.data(), found);
         if (!found || result != 0) {
             unload();
-            return fail(startup_name + ":" + std::to_string(r.line) + ": " + l2g::command_name(r.code) + " (0x" +
-                        [&] { char b[9]; std::snprintf(b, sizeof b, "%04X", r.code); return std::string(b); }() +
-                        ") failed with result " + std::to_string(result));
+            return fail("the agent could not be switched on (result " + std::to_string(result) + ")");
         }
-        if (!l2g::mgmt::is_read_code(r.code))
-            record.note(r.code, r.block.data());
     }
-
-    l2g::MgmtServer::Hooks hooks;
-    hooks.command = [&](uint32_t family, uint32_t code, uint8_t* block, bool& found) {
-        return backend.call_command(family, code, block, l2g::mgmt::kBlockSize, found);
-    };
-    hooks.poe_requests = [&] {
-        std::vector<l2g::mgmt::PoeRequest> out;
-        for (const auto& r : backend.poe_requests()) {
-            l2g::mgmt::PoeRequest p{};
-            p.port = r.port;
-            const board_poe_l2data_t& d = r.rec;
-            uint32_t words[6] = {d.power, d.pclass, d.priority, d.type, d.source, d.pair};
-            std::memcpy(p.words, words, sizeof words);
-            backend.port_lport_to_ustr(r.port, 0, p.port_name);
-            out.push_back(p);
-        }
-        return out;
-    };
-    l2g::metrics::DaemonMetrics watch(backend, nports);
-    hooks.mismatches = [&] { return watch.mismatches(); };
-    l2g::MgmtServer server(opt.socket_path, policy, hooks, record);
     if (!server.start(err)) {
         unload();
         return fail(err);

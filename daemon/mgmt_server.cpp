@@ -64,8 +64,10 @@ std::vector<std::pair<std::string, uint64_t>> MgmtServer::replies_by_status() co
     return out;
 }
 
-bool MgmtServer::start(std::string& err)
+bool MgmtServer::claim(std::string& err)
 {
+    if (claimed_)
+        return true;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path_.empty() || path_.size() >= sizeof addr.sun_path) {
@@ -106,6 +108,7 @@ bool MgmtServer::start(std::string& err)
         err = "cannot bind " + path_ + ": " + std::strerror(errno);
         return false;
     }
+    claimed_ = true;
     gid_t group = policy_.admin_gid.value_or(0);
     if (chown(path_.c_str(), 0, group) != 0 && geteuid() == 0) {
         err = "cannot set the owner of " + path_ + ": " + std::strerror(errno);
@@ -125,6 +128,13 @@ bool MgmtServer::start(std::string& err)
         err = std::string("listen: ") + std::strerror(errno);
         return false;
     }
+    return true;
+}
+
+bool MgmtServer::start(std::string& err)
+{
+    if (!claim(err))
+        return false;
     stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (stop_fd_ < 0) {
         err = std::string("eventfd: ") + std::strerror(errno);
@@ -211,8 +221,10 @@ void MgmtServer::stop()
             log_printf(LOG_WARNING, "cannot wake the management thread: %s", std::strerror(errno));
         if (thread_.joinable())
             thread_.join();
-        ::unlink(path_.c_str());
     }
+    if (claimed_)
+        ::unlink(path_.c_str());
+    claimed_ = false;
     for (auto& [fd, c] : conns_)
         ::close(fd);
     conns_.clear();

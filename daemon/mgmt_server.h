@@ -72,7 +72,12 @@ public:
     MgmtServer(const MgmtServer&) = delete;
     MgmtServer& operator=(const MgmtServer&) = delete;
 
-    // Creates the socket (mode 0660, group = the admin group) and starts accepting.
+    // Creates the socket (mode 0660, group = the admin group) and listens, without accepting:
+    // whoever connects waits until start(). Refuses a path that another daemon serves, that is
+    // not a socket or whose folder is missing, so that the daemon can check it before the agent
+    // sends anything.
+    bool claim(std::string& err);
+    // Claims the socket unless claimed already, and starts accepting.
     bool start(std::string& err);
     // Stops accepting, ends every client connection and removes the socket file.
     void stop();
@@ -131,6 +136,7 @@ private:
     int listen_fd_ = -1;
     int stop_fd_ = -1;
     int epoll_fd_ = -1;
+    bool claimed_ = false;   // the socket file at path_ is ours to remove
     std::atomic<bool> running_{false};
     std::thread thread_;
     static constexpr size_t kStatusCount = 5;
