@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -30,11 +31,31 @@ const char* command_name(uint32_t code)
     return c ? c->name : "unknown";
 }
 
+std::string command_words(uint32_t code, const uint8_t* block)
+{
+    const ski_lldp_cmd_info_t* c = ski_lldp_cmd_find(code);
+    if (c == nullptr) {
+        char raw[16];
+        std::snprintf(raw, sizeof raw, "raw 0x%04X", code);
+        return raw;
+    }
+    uint32_t target = 0;
+    if (c->target != SKI_LLDP_TARGET_AGENT)
+        std::memcpy(&target, block + c->target_off, sizeof target);
+    const std::string group = c->cli_group;
+    // "configure port" takes its ports before the word; clear and get after it.
+    if (c->target == SKI_LLDP_TARGET_PORT && group == "configure port")
+        return group + " " + std::to_string(target) + " " + c->cli_word;
+    if (c->target == SKI_LLDP_TARGET_AGENT)
+        return group + " " + c->cli_word;
+    return group + " " + c->cli_word + " " + std::to_string(target);
+}
+
 void audit_write(const std::string& client, uint32_t family, uint32_t code, const uint8_t* sent, int32_t result,
                  ConfigRecord& record)
 {
-    log_printf(LOG_NOTICE, "audit: %s command %s (0x%04X) result %d", client.c_str(), command_name(code), code,
-               result);
+    log_printf(LOG_NOTICE, "audit: %s command %s (0x%04X) result %d (%s)", client.c_str(), command_name(code), code,
+               result, command_words(code, sent).c_str());
     // The record keeps what the agent took; the block as sent, not as the agent left it.
     if (result == 0 && family == kLldpFamily && ski_lldp_cmd_find(code) != nullptr && !record.note(code, sent))
         log_printf(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
@@ -623,9 +644,9 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         std::memcpy(&req, payload, sizeof req);
         bool write = !is_read_code(req.code);
         if (!command_allowed(req.code, peer.access)) {
-            char what[160];
-            std::snprintf(what, sizeof what, " command %s (0x%04X): %s access only", command_name(req.code), req.code,
-                          access_text(peer.access));
+            char what[256];
+            std::snprintf(what, sizeof what, " command %s (0x%04X): %s access only (%s)", command_name(req.code),
+                          req.code, access_text(peer.access), command_words(req.code, req.block).c_str());
             refuse(peer, what);
             reply(c, Kind::kCommand, Status::kRefused, nullptr, 0);
             return true;

@@ -25,6 +25,10 @@ namespace l2g {
 
 // The name of a command code for logs ("SKI_LLDP_PORT_SET"), or "unknown".
 const char* command_name(uint32_t code);
+// The command's words in l2g-lldpctl's language with its port, slot or index by number, for the
+// audit trail: "configure port 3 mode", "configure med policy 5", "clear neighbors 3"; "raw
+// 0x50FF" for a code outside the command table.
+std::string command_words(uint32_t code, const uint8_t* block);
 
 // The audit trail of a write command that ran: one line naming the client ("uid=0 pid=12", or
 // another channel's name for its client), the command and its result; a command the agent took

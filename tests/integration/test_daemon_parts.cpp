@@ -488,6 +488,30 @@ TEST_F(ServerTest, SecondServerOnALiveSocketIsRefusedAndLeavesItAlone)
     EXPECT_TRUE(c.connect(path_));
 }
 
+TEST(AuditTrail, CommandsAreNamedByTheirCliWords)
+{
+    struct Case {
+        uint32_t code;
+        uint32_t target_off;
+        uint32_t target;
+        const char* words;
+    };
+    const Case cases[] = {
+        {SKI_LLDP_TX_INTERVAL_SET, 0, 20, "configure lldp tx-interval"},
+        {SKI_LLDP_PORT_SET, SKI_LLDP_OFF_MODE_PORT, 3, "configure port 3 mode"},
+        {SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET, SKI_LLDP_OFF_PORT, 7, "configure port 7 med-policies"},
+        {SKI_LLDP_MED_NETWORK_POLICY_SET, SKI_LLDP_OFF_INDEX, 5, "configure med policy 5"},
+        {SKI_LLDP_PORT_REMOTE_ENTRY_CLEAR, SKI_LLDP_OFF_PORT, 2, "clear neighbors 2"},
+        {SKI_LLDP_PORT_GET, SKI_LLDP_OFF_MODE_PORT, 1, "get port-mode 1"},
+        {0x50FF, 0, 0, "raw 0x50FF"},
+    };
+    for (const auto& c : cases) {
+        mgmt::Block b{};
+        std::memcpy(b.data() + c.target_off, &c.target, 4);
+        EXPECT_EQ(command_words(c.code, b.data()), c.words) << std::hex << c.code;
+    }
+}
+
 TEST(ServerPath, NonSocketAtThePathIsNotRemoved)
 {
     char tmpl[] = "/tmp/l2g-srv.XXXXXX";

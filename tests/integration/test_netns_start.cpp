@@ -1,5 +1,5 @@
-// How l2g-lldpd starts: whatever refuses a start (the socket, the startup file) does so before
-// the agent sends a frame, and ports whose interfaces are missing at start.
+// How l2g-lldpd starts and stops: whatever refuses a start (the socket, the startup file) does so
+// before the agent sends a frame; clients that wait for the next change when it stops.
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -115,6 +115,39 @@ TEST_F(Start, AcceptedStartSendsAtOnce)
                                                            dir_.write("start.conf", kFastStartup)});
     ASSERT_TRUE(d_->ready()) << d_->log();
     EXPECT_TRUE(wait_until([&] { return !cap_->frames_from(mac_of(*ns_, "s0")).empty(); }, 3s)) << d_->log();
+}
+
+// Clients between requests (a watch waiting for the next change) and clients that go away are
+// not malformed requests, neither while the daemon runs nor when it stops.
+TEST_F(Start, QuietAndClosingClientsAreNotRefused)
+{
+    d_ = std::make_unique<Daemon>(*ns_, dir_, "s", "", std::vector<std::string>{"--interface", "s0"});
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    auto connect_to = [&] {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, d_->socket().c_str(), sizeof addr.sun_path - 1);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        return fd;
+    };
+    close(connect_to());   // connects and goes away
+    int reset = connect_to();
+    linger lg{1, 0};
+    setsockopt(reset, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    close(reset);
+    // One that asked once and now waits, and one that never asked.
+    l2g::mgmt::Client asked;
+    l2g::mgmt::CommandResult r;
+    ASSERT_TRUE(asked.connect(d_->socket()) && asked.command(SKI_LLDP_ENABLE_GET, {}, r));
+    int quiet = connect_to();
+    std::this_thread::sleep_for(300ms);
+    d_->proc().stop();
+    close(quiet);
+    const std::string log = d_->log();
+    EXPECT_NE(log.find("stopping on signal"), std::string::npos) << log;
+    EXPECT_EQ(log.find("malformed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log;
 }
 
 }  // namespace
