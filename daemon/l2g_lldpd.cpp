@@ -324,6 +324,10 @@ int main(int argc, char** argv)
     // The startup configuration is read completely before anything is loaded, so that a bad line
     // stops the daemon before it sends a frame.
     const uint32_t nports = backend.logic_port_num();
+    if (nports <= l2g::kTrunkSlots)
+        return fail("no network interface to serve: this host has no Ethernet interface besides loopback, "
+                    "bridges, bonds, VLAN devices and tunnels; name the interfaces with --interface IF or in the "
+                    "platform file's [[port]] entries");
     std::vector<std::string> port_names;
     for (uint32_t p = 0; p < nports; ++p) {
         char name[33] = {};

@@ -134,8 +134,13 @@ bool LinuxBackend::open_with(const std::vector<IfInfo>& links, const std::vector
         mgmt_addr_ = compute_mgmt_addr(nullptr);
         if (cfg_.system.mac)
             chassis_mac_ = *cfg_.system.mac;
-        else if (phys_ > 0)
-            chassis_mac_ = ports_[0].cfg.mac ? *ports_[0].cfg.mac : ports_[0].mac;
+        else
+            // The first physical port's address; an interface that is missing at start has none.
+            for (uint32_t i = 0; i < phys_; ++i)
+                if (ports_[i].cfg.mac || ports_[i].has_mac) {
+                    chassis_mac_ = ports_[i].cfg.mac ? *ports_[i].cfg.mac : ports_[i].mac;
+                    break;
+                }
     }
     if (!opts_.pcap_path.empty()) {
         pcap_ = pcap_open_dead(DLT_EN10MB, 65535);

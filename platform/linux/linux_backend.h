@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,6 +206,7 @@ private:
     uint32_t mirror_dest_[4] = {kNoMirrorDest, kNoMirrorDest, kNoMirrorDest, kNoMirrorDest};
     std::vector<AddrInfo> addrs_;
     std::map<uint32_t, std::string> ifnames_;   // every interface of the host, for the mgmt interface
+    std::set<std::string> unserved_;            // Ethernet interfaces that appeared later, logged once
     uint32_t mgmt_addr_ = 0;
     std::string hostname_;
     // The kernel's name, release, version and machine from uname: fixed while the host runs.

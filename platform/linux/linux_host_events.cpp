@@ -24,6 +24,15 @@ void LinuxBackend::apply_link(const IfInfo& info, bool added, std::vector<Pendin
         ifnames_[info.index] = info.name;
     else
         ifnames_.erase(info.index);
+    // Without a port list the ports are the Ethernet interfaces present at start; one that
+    // appears later is said once not to be served.
+    if (added && ifargs_.empty() && cfg_.ports.empty() && info.is_plain_ethernet() &&
+        std::none_of(ports_.begin(), ports_.end(), [&](const Port& p) { return p.ifname == info.name; }) &&
+        unserved_.insert(info.name).second)
+        log_printf(LOG_NOTICE, "interface %s appeared after the start and is not served (the ports are the "
+                               "Ethernet interfaces present at start, or those named by --interface or the "
+                               "platform file)",
+                   info.name.c_str());
     for (uint32_t i = 0; i < ports_.size(); ++i) {
         Port& p = ports_[i];
         if (p.ifname.empty() || p.ifname != info.name)

@@ -260,6 +260,27 @@ TEST_F(LinuxBackendTest, MacPhyIsReadAgainOnlyAfterALinkMessageOfItsInterface)
     EXPECT_EQ(sys_.uname_calls(), 1);
 }
 
+TEST_F(LinuxBackendTest, AnInterfaceMissingAtStartIsAPortWhoseLinkComesUpWhenItAppears)
+{
+    b_ = std::make_unique<LinuxBackend>(cfg_, std::vector<InterfaceArg>{{"eth0", "ge1"}, {"swp9", "ge9"}},
+                                        LinuxBackendOptions{}, &sys_);
+    LinuxBackend& b = *b_;
+    std::string err;
+    ASSERT_TRUE(Peer::open_with(b, sys_.links, err)) << err;
+    EXPECT_EQ(b.logic_port_num(), 2u + kTrunkSlots);
+    char name[32] = {};
+    ASSERT_EQ(b.port_lport_to_ustr(1, 0, name), 0);
+    EXPECT_STREQ(name, "ge9");
+    observe_all();
+    EXPECT_NE(send(cat({kDst, kSrc, kLldpType, kBody}), {1}), 0) << "nothing to send on yet";
+    sys_.clear();
+    Peer::link_changed(b, fake_link(20, "swp9"));
+    EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 1, 1}}));
+    ASSERT_EQ(sys_.bound().size(), 1u);
+    EXPECT_EQ(sys_.bound()[0].ifindex, 20u);
+    EXPECT_EQ(send(cat({kDst, kSrc, kLldpType, kBody}), {1}), 0);
+}
+
 TEST_F(LinuxBackendTest, AliasMtuAndBondChangesAreEventsUnlessConfigured)
 {
     LinuxBackend& b = open();

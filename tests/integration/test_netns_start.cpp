@@ -1,5 +1,6 @@
 // How l2g-lldpd starts and stops: whatever refuses a start (the socket, the startup file) does so
-// before the agent sends a frame; clients that wait for the next change when it stops.
+// before the agent sends a frame; interfaces missing at start or appearing later; clients that
+// wait for the next change when it stops.
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -148,6 +149,59 @@ TEST_F(Start, QuietAndClosingClientsAreNotRefused)
     EXPECT_NE(log.find("stopping on signal"), std::string::npos) << log;
     EXPECT_EQ(log.find("malformed"), std::string::npos) << log;
     EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+}
+
+// A port whose interface does not exist yet starts with its link down and is taken up when the
+// interface appears, and again after it is deleted and made anew.
+TEST_F(Start, PortOfAMissingInterfaceComesUpWhenItAppears)
+{
+    const std::string conf = dir_.write("start.conf", "configure port all mode rxtx\nconfigure lldp on tx-interval 2\n");
+    d_ = std::make_unique<Daemon>(*ns_, dir_, "s", "",
+                                  std::vector<std::string>{"--interface", "s0", "--interface", "swp9:ge9", "--config", conf});
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    for (const char* mac : {"02:00:5e:00:53:09", "02:00:5e:00:53:19"}) {
+        ASSERT_TRUE(veth(*ns_, "swp9", *peer_, "q9", mac));
+        Capture q9(*peer_, "q9", dir_.file("q9.cap"));
+        ASSERT_TRUE(q9.ok());
+        EXPECT_TRUE(wait_until([&] { return !q9.frames_from(mac).empty(); }, 5s)) << mac << "\n" << d_->log();
+        ASSERT_EQ(ns_->run("ip link del swp9"), 0);
+    }
+    EXPECT_TRUE(d_->proc().running());
+}
+
+// Without a port list the ports are the Ethernet interfaces present at start; one that appears
+// later is logged once, however often it comes and goes.
+TEST_F(Start, LaterInterfacesAreLoggedOnceWithoutAPortList)
+{
+    d_ = std::make_unique<Daemon>(*ns_, dir_, "s", "");
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(veth(*ns_, "late0", *peer_, "q0"));
+        ASSERT_TRUE(wait_until([&] { return d_->log().find("interface late0 appeared") != std::string::npos; }, 3s))
+            << d_->log();
+        std::this_thread::sleep_for(300ms);
+        ASSERT_EQ(ns_->run("ip link del late0"), 0);
+    }
+    const std::string log = d_->log();
+    const std::string line = "interface late0 appeared after the start and is not served";
+    size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged once:\n" << log;
+    EXPECT_EQ(log.find("interface q0"), std::string::npos) << log;
+}
+
+// A host with no interface to serve is told so plainly.
+TEST(StartWithoutInterfaces, SaysSoInPlainWords)
+{
+    L2G_REQUIRE_NETNS();
+    Netns empty("e");
+    ASSERT_TRUE(empty.ok());
+    TempDir dir;
+    Daemon d(empty, dir, "e", "");
+    ASSERT_TRUE(d.proc().wait_exit(10s)) << d.log();
+    EXPECT_NE(d.proc().exit_code(), 0);
+    EXPECT_NE(d.log().find("no network interface to serve: this host has no Ethernet interface"), std::string::npos)
+        << d.log();
 }
 
 }  // namespace
