@@ -638,6 +638,11 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
     };
     if (const char* why = request_fault(h))
         return refuse_malformed(why, h.kind);
+    if (static_cast<Kind>(h.kind) != Kind::kCommand && !request_allowed(h, peer.access)) {
+        refuse(peer, " request kind " + std::to_string(h.kind) + ": " + access_text(peer.access) + " access only");
+        reply(c, static_cast<Kind>(h.kind), Status::kRefused, nullptr, 0);
+        return true;
+    }
     switch (static_cast<Kind>(h.kind)) {
     case Kind::kCommand: {
         CommandRequest req;
@@ -725,6 +730,37 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         if (!list.empty())
             std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(NeighborAge));
         reply(c, Kind::kNeighborAges, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+        return true;
+    }
+    case Kind::kSystemInfo: {
+        SystemInfoChange change{};
+        const bool changing = h.length != 0;
+        if (changing) {
+            std::memcpy(&change, payload, sizeof change);
+            change.text[sizeof change.text - 1] = '\0';
+        }
+        SystemInfo info{};
+        if (hooks_.system_info)
+            info = hooks_.system_info(changing ? &change : nullptr);
+        if (changing) {
+            static const char* const kFields[] = {"?", "name", "description", "location", "mgmt-address"};
+            const char* field = change.field <= kSystemFieldMax ? kFields[change.field] : "?";
+            log_printf(LOG_NOTICE, "audit: uid=%u pid=%d system information %s %s result %d (%s system %s)",
+                       static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), field,
+                       change.set == 1 ? "set" : "cleared", info.result,
+                       change.set == 1 ? "configure" : "no configure", field);
+        }
+        reply(c, Kind::kSystemInfo, Status::kOk, &info, sizeof info);
+        return true;
+    }
+    case Kind::kUpdate: {
+        UpdateRequest req{};
+        std::memcpy(&req, payload, sizeof req);
+        if (hooks_.update)
+            hooks_.update(req);
+        log_printf(LOG_NOTICE, "audit: uid=%u pid=%d update ports %08X%08X%08X (update)",
+                   static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), req.ports[2], req.ports[1], req.ports[0]);
+        reply(c, Kind::kUpdate, Status::kOk, nullptr, 0);
         return true;
     }
     default:

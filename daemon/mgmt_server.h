@@ -69,6 +69,9 @@ public:
         std::function<int32_t(uint32_t family, uint32_t code, uint8_t* block, bool& found)> command;
         std::function<std::vector<mgmt::PoeRequest>()> poe_requests;
         std::function<std::vector<mgmt::MismatchRecord>()> mismatches;
+        // Applies `change` when it is not null, and returns the overrides after it.
+        std::function<mgmt::SystemInfo(const mgmt::SystemInfoChange* change)> system_info;
+        std::function<void(const mgmt::UpdateRequest&)> update;
     };
 
     MgmtServer(std::string path, mgmt::AccessPolicy policy, Hooks hooks, ConfigRecord& record);
