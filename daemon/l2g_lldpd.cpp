@@ -23,6 +23,7 @@
 #include "daemon/platform_file.h"
 #include "daemon/snmp/snmp_agent.h"
 #include "daemon/startup_config.h"
+#include "daemon/system_requests.h"
 #include "module/l2g_module.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/linux_log.h"
@@ -373,6 +374,9 @@ int main(int argc, char** argv)
     };
     l2g::metrics::DaemonMetrics watch(backend, nports);
     hooks.mismatches = [&] { return watch.mismatches(); };
+    const uint32_t nontrunk = nports - l2g::kTrunkSlots;
+    hooks.system_info = [&](const l2g::mgmt::SystemInfoChange* c) { return l2g::system_info_request(backend, c); };
+    hooks.update = [&](const l2g::mgmt::UpdateRequest& r) { l2g::update_request(backend, r, nontrunk); };
     l2g::MgmtServer server(opt.socket_path, policy, hooks, record);
     if (!server.claim(err))
         return fail(err);
@@ -486,8 +490,12 @@ int main(int argc, char** argv)
     if (opt.debug)
         l2g::log_console(backend.describe().c_str());
 
-    int sig = 0;
-    while (sigwait(&stop_signals, &sig) != 0) {
+    int sig = -1;
+    const timespec second{1, 0};
+    while (sig < 0) {
+        sig = sigtimedwait(&stop_signals, nullptr, &second);
+        if (sig < 0 && errno == EAGAIN)
+            server.look_at_neighbors();   // an age counts from when the neighbor was learnt
     }
     l2g::log_printf(LOG_INFO, "stopping on signal %d", sig);
     sd_notify(0, "STOPPING=1");

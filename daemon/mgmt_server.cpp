@@ -628,6 +628,38 @@ void MgmtServer::reply(Conn& c, Kind kind, Status status, const void* payload, u
     c.sent = 0;
 }
 
+void MgmtServer::note_all_neighbors()
+{
+    // Every port's neighbor view, up to the first port the agent refuses.
+    for (uint32_t port = 0; port < kNeighborAgesMax; ++port) {
+        std::vector<uint8_t> block(kBlockSize);
+        std::memcpy(block.data() + SKI_LLDP_OFF_PORT, &port, sizeof port);
+        bool found = false;
+        const int32_t result = hooks_.command(kLldpFamily, SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, block.data(), found);
+        if (!found || result != 0)
+            break;
+        note_neighbor(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, result, block.data());
+    }
+}
+
+void MgmtServer::look_at_neighbors()
+{
+    std::lock_guard lk(look_mu_);
+    std::vector<uint8_t> block(kBlockSize);
+    bool found = false;
+    if (hooks_.command(kLldpFamily, SKI_LLDP_REMOTE_TABLE_CHANGE_TIME_GET, block.data(), found) != 0 || !found)
+        return;
+    uint32_t t = 0;
+    std::memcpy(&t, block.data() + SKI_LLDP_OFF_VALUE, sizeof t);
+    const bool moved = !looked_ || t != looked_change_;
+    if (!moved && !moved_last_look_)
+        return;
+    looked_ = true;
+    looked_change_ = t;
+    moved_last_look_ = moved;
+    note_all_neighbors();
+}
+
 bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payload)
 {
     const Peer& peer = c.peer;
@@ -713,16 +745,7 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         return true;
     }
     case Kind::kNeighborAges: {
-        // Every port's neighbor view, up to the first port the agent refuses.
-        for (uint32_t port = 0; port < kNeighborAgesMax; ++port) {
-            std::vector<uint8_t> block(kBlockSize);
-            std::memcpy(block.data() + SKI_LLDP_OFF_PORT, &port, sizeof port);
-            bool found = false;
-            const int32_t result = hooks_.command(kLldpFamily, SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, block.data(), found);
-            if (!found || result != 0)
-                break;
-            note_neighbor(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, result, block.data());
-        }
+        note_all_neighbors();
         auto list = ages_.ages(NeighborAges::Clock::now());
         std::vector<uint8_t> out(sizeof(NeighborAgesHead) + list.size() * sizeof(NeighborAge));
         NeighborAgesHead head{static_cast<uint32_t>(list.size())};

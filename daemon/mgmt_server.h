@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -88,6 +89,11 @@ public:
     bool start(std::string& err);
     // Stops accepting, ends every client connection and removes the socket file.
     void stop();
+    // Looks at every port's neighbor now, so that its age counts from when it was learnt rather
+    // than from when a client first asked; the daemon calls it once a second. It reads the views
+    // only when the neighbor table's change time has moved (and once more at the look after, for
+    // changes within the same second). Any thread.
+    void look_at_neighbors();
 
     // The replies sent so far, by status ("ok", "refused", "malformed", "unknown_family",
     // "unavailable"), every status listed.
@@ -140,6 +146,11 @@ private:
     // each age request.
     NeighborAges ages_;
     void note_neighbor(uint32_t code, int32_t result, const uint8_t* block);
+    void note_all_neighbors();
+    std::mutex look_mu_;             // one look at a time; guards the three below
+    bool looked_ = false;
+    uint32_t looked_change_ = 0;     // the change time at the last look
+    bool moved_last_look_ = false;
     int listen_fd_ = -1;
     int stop_fd_ = -1;
     int epoll_fd_ = -1;

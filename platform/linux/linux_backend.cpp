@@ -357,9 +357,13 @@ int32_t LinuxBackend::sys_info_get(rsd_sys_info_t* info)
         }
     }
     std::lock_guard lk(mu_);
-    copy_text(info->sys_name, sizeof info->sys_name, cfg_.system.name.value_or(hostname_));
-    copy_text(info->sys_location, sizeof info->sys_location, cfg_.system.location.value_or(""));
-    copy_text(info->sys_desc, sizeof info->sys_desc, desc);
+    // What `configure system` set at run time, else the platform file's, else the host's.
+    const auto& over = sys_over_;
+    copy_text(info->sys_name, sizeof info->sys_name,
+              over[int(SysText::kName)].value_or(cfg_.system.name.value_or(hostname_)));
+    copy_text(info->sys_location, sizeof info->sys_location,
+              over[int(SysText::kLocation)].value_or(cfg_.system.location.value_or("")));
+    copy_text(info->sys_desc, sizeof info->sys_desc, over[int(SysText::kDescription)].value_or(desc));
     return 0;
 }
 
