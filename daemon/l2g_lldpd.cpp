@@ -377,21 +377,21 @@ int main(int argc, char** argv)
     const uint32_t nontrunk = nports - l2g::kTrunkSlots;
     hooks.system_info = [&](const l2g::mgmt::SystemInfoChange* c) { return l2g::system_info_request(backend, c); };
     hooks.update = [&](const l2g::mgmt::UpdateRequest& r) { l2g::update_request(backend, r, nontrunk); };
+    // Only the main thread takes the stop signals; every thread started from here inherits the mask.
+    // Blocked before the socket appears, so that a stop asked for as soon as it does (by a client
+    // that waits for the socket) is taken once the daemon runs, not by the signal's default.
+    sigset_t stop_signals = stop_signal_set();
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    for (int s : kIgnoredSignals)
+        signal(s, SIG_IGN);
     l2g::MgmtServer server(opt.socket_path, policy, hooks, record);
     if (!server.claim(err))
         return fail(err);
-
 
     if (!opt.foreground && daemon(0, 0) != 0)
         return fail(std::string("cannot detach: ") + std::strerror(errno));
     if (!opt.pidfile.empty() && !pidfile.write_pid(err))
         return fail(err);
-
-    // Only the main thread takes the stop signals; every thread started from here inherits the mask.
-    sigset_t stop_signals = stop_signal_set();
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    for (int s : kIgnoredSignals)
-        signal(s, SIG_IGN);
 
     ScopedPlatform use(backend);
     int32_t rc = init_module();

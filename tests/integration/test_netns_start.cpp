@@ -204,4 +204,19 @@ TEST(StartWithoutInterfaces, SaysSoInPlainWords)
         << d.log();
 }
 
+// The socket appears before the agent is loaded; a stop asked for the moment it appears (as a
+// service manager or a script that waits for it may) is a clean stop, not a kill by the signal.
+TEST_F(Start, StopAsSoonAsTheSocketAppearsIsClean)
+{
+    d_ = std::make_unique<Daemon>(*ns_, dir_, "s", "", std::vector<std::string>{"--interface", "s0"});
+    struct stat st{};
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (stat(d_->socket().c_str(), &st) != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(200us);
+    ASSERT_EQ(stat(d_->socket().c_str(), &st), 0) << d_->log();
+    ASSERT_EQ(kill(d_->proc().pid(), SIGTERM), 0);
+    ASSERT_TRUE(d_->proc().wait_exit(10s)) << d_->log();
+    EXPECT_EQ(d_->proc().exit_code(), 0) << d_->log();
+}
+
 }  // namespace
