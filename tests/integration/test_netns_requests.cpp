@@ -103,17 +103,20 @@ TEST_F(Requests, NeighborAgeCountsFromWhenTheNeighborWasFirstLearnt)
 
 TEST_F(Requests, UpdateSendsAnLldpduNow)
 {
-    // The built-in interval of 30 s: whatever arrives within a few seconds was sent on request.
-    start("[system]\nname = \"sw\"\n", "configure port all mode rxtx\nconfigure lldp on\n");
+    // The built-in interval of 30 s: after the first LLDPDU (sent at once), whatever arrives within
+    // a few seconds was sent on request.
     Capture p0(*peer_, "p0", dir_.file("p0.cap"));
     ASSERT_TRUE(p0.ok());
+    start("[system]\nname = \"sw\"\n", "configure port all mode rxtx\nconfigure lldp on\n");
     const std::string mac = mac_of(*ns_, "s0");
+    ASSERT_TRUE(wait_until([&] { return !p0.frames_from(mac).empty(); }, 5s));
     std::this_thread::sleep_for(2500ms);   // past the least gap after the first LLDPDU
-    ASSERT_TRUE(p0.frames_from(mac).empty());
+    const size_t before = p0.frames_from(mac).size();
+    ASSERT_EQ(before, 1u);
     Client c;
     l2g::mgmt::UpdateRequest all{};
     ASSERT_TRUE(c.connect(d_->socket()) && c.update(all)) << c.error();
-    EXPECT_TRUE(wait_until([&] { return p0.frames_from(mac).size() == 1; }, 2s)) << p0.frames_from(mac).size();
+    EXPECT_TRUE(wait_until([&] { return p0.frames_from(mac).size() == before + 1; }, 2s)) << p0.frames_from(mac).size();
     EXPECT_NE(d_->log().find("(update)"), std::string::npos) << d_->log();
 }
 
