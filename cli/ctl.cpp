@@ -7,6 +7,7 @@
 #include "cli/ctl_internal.h"
 #include "cli/render_text.h"
 #include "cli/status.h"
+#include "cmdlang/cmdlang_explain.h"
 #include "mgmt/mgmt_proto.h"
 
 namespace l2g::ctl {
@@ -86,54 +87,8 @@ int Ctl::usage(const cmdlang::ParseError& e)
 
 std::string Ctl::failure_sentence(const cmdlang::Request& r, int32_t result)
 {
-    const ski_lldp_cmd_t* row = ski_lldp_cmd_find(r.code);
-    const uint32_t port_off = row && row->target == SKI_LLDP_TARGET_PORT ? row->target_off : SKI_LLDP_OFF_PORT;
-    const std::string port = "port " + port_name(u32_at(r.block, port_off));
-    switch (result) {
-    case int32_t(SYS_ERR_PORT_ID):
-        return port + " does not exist";
-    case int32_t(SYS_ERR_VLAN_NOT_MEMBER): {
-        std::vector<uint32_t> vlans;
-        for (uint32_t v = 1; v <= 4094; ++v)
-            if (u32_at(r.block, SKI_LLDP_OFF_PORT_DATA + 4 * (v / 32)) & (1u << (v % 32)))
-                vlans.push_back(v);
-        if (vlans.size() == 1)
-            return port + " is not a member of VLAN " + std::to_string(vlans[0]);
-        return port + " is not a member of every VLAN of " + cmdlang::format_number_list(vlans);
-    }
-    case int32_t(SYS_ERR_MED_POLICY_INVALID):
-    case int32_t(SYS_ERR_MED_POLICY_APP_DUPLICATE): {
-        // Find the slot the agent stopped at, the way it walks them.
-        const uint32_t bits = u32_at(r.block, SKI_LLDP_OFF_PORT_DATA);
-        std::map<uint32_t, uint32_t> seen;   // application type -> first slot
-        for (uint32_t k = 0; k < 32; ++k) {
-            if (!(bits & (1u << k)))
-                continue;
-            Block b = port_block(k, SKI_LLDP_OFF_INDEX);
-            if (call(SKI_LLDP_MED_NETWORK_POLICY_GET, b) != 0)
-                break;
-            auto p = record_at<lldp_med_policy_t>(b, SKI_LLDP_OFF_INDEX_DATA);
-            if (p.valid != 1)
-                return "network policy slot " + std::to_string(k) + " holds no policy (configure med policy " +
-                       std::to_string(k) + " ... first)";
-            auto [it, fresh] = seen.emplace(p.app_type & 31, k);
-            if (!fresh) {
-                const char* app = cmdlang::app_name(p.app_type);
-                return "network policy slots " + std::to_string(it->second) + " and " + std::to_string(k) +
-                       " are both for application " + (app ? app : std::to_string(p.app_type)) +
-                       "; a port takes one policy per application";
-            }
-        }
-        return status_sentence(result);
-    }
-    case SKI_LLDP_ERR_UNKNOWN_CMD: {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%04X", r.code);
-        return std::string("the agent does not know command ") + code;
-    }
-    default:
-        return status_sentence(result);
-    }
+    std::string s = cmdlang::explain_refusal(r, result, ports(), [&](uint32_t code, Block& b) { return call(code, b); });
+    return s.empty() ? status_sentence(result) : s;
 }
 
 void Ctl::report_failure(const cmdlang::Request& r, int32_t result)

@@ -23,6 +23,7 @@
 #include "daemon/platform_file.h"
 #include "daemon/snmp/snmp_agent.h"
 #include "daemon/startup_config.h"
+#include "daemon/system_requests.h"
 #include "module/l2g_module.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/linux_log.h"
@@ -324,6 +325,10 @@ int main(int argc, char** argv)
     // The startup configuration is read completely before anything is loaded, so that a bad line
     // stops the daemon before it sends a frame.
     const uint32_t nports = backend.logic_port_num();
+    if (nports <= l2g::kTrunkSlots)
+        return fail("no network interface to serve: this host has no Ethernet interface besides loopback, "
+                    "bridges, bonds, VLAN devices and tunnels; name the interfaces with --interface IF or in the "
+                    "platform file's [[port]] entries");
     std::vector<std::string> port_names;
     for (uint32_t p = 0; p < nports; ++p) {
         char name[33] = {};
@@ -345,47 +350,11 @@ int main(int argc, char** argv)
     PidFile pidfile;
     if (!opt.pidfile.empty() && !pidfile.lock(opt.pidfile, err))
         return fail(err);
-    if (!opt.foreground && daemon(0, 0) != 0)
-        return fail(std::string("cannot detach: ") + std::strerror(errno));
-    if (!opt.pidfile.empty() && !pidfile.write_pid(err))
-        return fail(err);
 
-    // Only the main thread takes the stop signals; every thread started from here inherits the mask.
-    sigset_t stop_signals = stop_signal_set();
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    for (int s : kIgnoredSignals)
-        signal(s, SIG_IGN);
-
-    ScopedPlatform use(backend);
-    int32_t rc = init_module();
-    if (rc != 0)
-        return fail("the agent did not load (result " + std::to_string(rc) + ")");
-    if (opt.dump)
-        lldp_tlv_dump_set(1);
-    auto unload = [&] {
-        backend.stop();
-        cleanup_module();
-        backend.join_agent_threads();
-    };
-    if (!backend.start(err)) {
-        unload();
-        return fail(err);
-    }
-
+    // The socket is claimed before the agent is loaded: a second daemon on the same socket, a
+    // missing folder or a path that is not a socket stop the start before a frame goes out.
+    // Clients that connect now wait until the startup configuration is applied.
     l2g::ConfigRecord record;
-    for (auto& r : startup) {
-        bool found = false;
-        int32_t result = backend.call_command(SKI_LLDP_FAMILY, r.code, r.block.data(), l2g::mgmt::kBlockSize, found);
-        if (!found || result != 0) {
-            unload();
-            return fail(startup_name + ":" + std::to_string(r.line) + ": " + l2g::command_name(r.code) + " (0x" +
-                        [&] { char b[9]; std::snprintf(b, sizeof b, "%04X", r.code); return std::string(b); }() +
-                        ") failed with result " + std::to_string(result));
-        }
-        if (!l2g::mgmt::is_read_code(r.code))
-            record.note(r.code, r.block.data());
-    }
-
     l2g::MgmtServer::Hooks hooks;
     hooks.command = [&](uint32_t family, uint32_t code, uint8_t* block, bool& found) {
         return backend.call_command(family, code, block, l2g::mgmt::kBlockSize, found);
@@ -405,7 +374,62 @@ int main(int argc, char** argv)
     };
     l2g::metrics::DaemonMetrics watch(backend, nports);
     hooks.mismatches = [&] { return watch.mismatches(); };
+    const uint32_t nontrunk = nports - l2g::kTrunkSlots;
+    hooks.system_info = [&](const l2g::mgmt::SystemInfoChange* c) { return l2g::system_info_request(backend, c); };
+    hooks.update = [&](const l2g::mgmt::UpdateRequest& r) { l2g::update_request(backend, r, nontrunk); };
+    // Only the main thread takes the stop signals; every thread started from here inherits the mask.
+    // Blocked before the socket appears, so that a stop asked for as soon as it does (by a client
+    // that waits for the socket) is taken once the daemon runs, not by the signal's default.
+    sigset_t stop_signals = stop_signal_set();
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    for (int s : kIgnoredSignals)
+        signal(s, SIG_IGN);
     l2g::MgmtServer server(opt.socket_path, policy, hooks, record);
+    if (!server.claim(err))
+        return fail(err);
+
+    if (!opt.foreground && daemon(0, 0) != 0)
+        return fail(std::string("cannot detach: ") + std::strerror(errno));
+    if (!opt.pidfile.empty() && !pidfile.write_pid(err))
+        return fail(err);
+
+    ScopedPlatform use(backend);
+    int32_t rc = init_module();
+    if (rc != 0)
+        return fail("the agent did not load (result " + std::to_string(rc) + ")");
+    if (opt.dump)
+        lldp_tlv_dump_set(1);
+    auto unload = [&] {
+        backend.stop();
+        cleanup_module();
+        backend.join_agent_threads();
+    };
+
+    // The startup configuration is applied with the agent held off and before the backend
+    // receives, so that a refused line stops the daemon without a frame sent or forwarded; the
+    // agent is switched on after the last line if the configuration asks for it.
+    auto run = [&](uint32_t code, uint8_t* block, bool& found) {
+        return backend.call_command(SKI_LLDP_FAMILY, code, block, l2g::mgmt::kBlockSize, found);
+    };
+    bool enable_after = false;
+    if (!l2g::apply_startup(startup, startup_name, port_names, run, record, enable_after, err)) {
+        unload();
+        return fail(err);
+    }
+    if (!backend.start(err)) {
+        unload();
+        return fail(err);
+    }
+    if (enable_after) {
+        l2g::mgmt::Block on{};
+        on[0] = 1;
+        bool found = false;
+        int32_t result = run(SKI_LLDP_ENABLE_SET, on.data(), found);
+        if (!found || result != 0) {
+            unload();
+            return fail("the agent could not be switched on (result " + std::to_string(result) + ")");
+        }
+    }
     if (!server.start(err)) {
         unload();
         return fail(err);
@@ -466,8 +490,12 @@ int main(int argc, char** argv)
     if (opt.debug)
         l2g::log_console(backend.describe().c_str());
 
-    int sig = 0;
-    while (sigwait(&stop_signals, &sig) != 0) {
+    int sig = -1;
+    const timespec second{1, 0};
+    while (sig < 0) {
+        sig = sigtimedwait(&stop_signals, nullptr, &second);
+        if (sig < 0 && errno == EAGAIN)
+            server.look_at_neighbors();   // an age counts from when the neighbor was learnt
     }
     l2g::log_printf(LOG_INFO, "stopping on signal %d", sig);
     sd_notify(0, "STOPPING=1");

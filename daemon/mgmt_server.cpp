@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -30,11 +31,31 @@ const char* command_name(uint32_t code)
     return c ? c->name : "unknown";
 }
 
+std::string command_words(uint32_t code, const uint8_t* block)
+{
+    const ski_lldp_cmd_info_t* c = ski_lldp_cmd_find(code);
+    if (c == nullptr) {
+        char raw[16];
+        std::snprintf(raw, sizeof raw, "raw 0x%04X", code);
+        return raw;
+    }
+    uint32_t target = 0;
+    if (c->target != SKI_LLDP_TARGET_AGENT)
+        std::memcpy(&target, block + c->target_off, sizeof target);
+    const std::string group = c->cli_group;
+    // "configure port" takes its ports before the word; clear and get after it.
+    if (c->target == SKI_LLDP_TARGET_PORT && group == "configure port")
+        return group + " " + std::to_string(target) + " " + c->cli_word;
+    if (c->target == SKI_LLDP_TARGET_AGENT)
+        return group + " " + c->cli_word;
+    return group + " " + c->cli_word + " " + std::to_string(target);
+}
+
 void audit_write(const std::string& client, uint32_t family, uint32_t code, const uint8_t* sent, int32_t result,
                  ConfigRecord& record)
 {
-    log_printf(LOG_NOTICE, "audit: %s command %s (0x%04X) result %d", client.c_str(), command_name(code), code,
-               result);
+    log_printf(LOG_NOTICE, "audit: %s command %s (0x%04X) result %d (%s)", client.c_str(), command_name(code), code,
+               result, command_words(code, sent).c_str());
     // The record keeps what the agent took; the block as sent, not as the agent left it.
     if (result == 0 && family == kLldpFamily && ski_lldp_cmd_find(code) != nullptr && !record.note(code, sent))
         log_printf(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
@@ -64,8 +85,10 @@ std::vector<std::pair<std::string, uint64_t>> MgmtServer::replies_by_status() co
     return out;
 }
 
-bool MgmtServer::start(std::string& err)
+bool MgmtServer::claim(std::string& err)
 {
+    if (claimed_)
+        return true;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path_.empty() || path_.size() >= sizeof addr.sun_path) {
@@ -106,6 +129,7 @@ bool MgmtServer::start(std::string& err)
         err = "cannot bind " + path_ + ": " + std::strerror(errno);
         return false;
     }
+    claimed_ = true;
     gid_t group = policy_.admin_gid.value_or(0);
     if (chown(path_.c_str(), 0, group) != 0 && geteuid() == 0) {
         err = "cannot set the owner of " + path_ + ": " + std::strerror(errno);
@@ -125,6 +149,13 @@ bool MgmtServer::start(std::string& err)
         err = std::string("listen: ") + std::strerror(errno);
         return false;
     }
+    return true;
+}
+
+bool MgmtServer::start(std::string& err)
+{
+    if (!claim(err))
+        return false;
     stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (stop_fd_ < 0) {
         err = std::string("eventfd: ") + std::strerror(errno);
@@ -211,8 +242,10 @@ void MgmtServer::stop()
             log_printf(LOG_WARNING, "cannot wake the management thread: %s", std::strerror(errno));
         if (thread_.joinable())
             thread_.join();
-        ::unlink(path_.c_str());
     }
+    if (claimed_)
+        ::unlink(path_.c_str());
+    claimed_ = false;
     for (auto& [fd, c] : conns_)
         ::close(fd);
     conns_.clear();
@@ -595,6 +628,38 @@ void MgmtServer::reply(Conn& c, Kind kind, Status status, const void* payload, u
     c.sent = 0;
 }
 
+void MgmtServer::note_all_neighbors()
+{
+    // Every port's neighbor view, up to the first port the agent refuses.
+    for (uint32_t port = 0; port < kNeighborAgesMax; ++port) {
+        std::vector<uint8_t> block(kBlockSize);
+        std::memcpy(block.data() + SKI_LLDP_OFF_PORT, &port, sizeof port);
+        bool found = false;
+        const int32_t result = hooks_.command(kLldpFamily, SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, block.data(), found);
+        if (!found || result != 0)
+            break;
+        note_neighbor(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, result, block.data());
+    }
+}
+
+void MgmtServer::look_at_neighbors()
+{
+    std::lock_guard lk(look_mu_);
+    std::vector<uint8_t> block(kBlockSize);
+    bool found = false;
+    if (hooks_.command(kLldpFamily, SKI_LLDP_REMOTE_TABLE_CHANGE_TIME_GET, block.data(), found) != 0 || !found)
+        return;
+    uint32_t t = 0;
+    std::memcpy(&t, block.data() + SKI_LLDP_OFF_VALUE, sizeof t);
+    const bool moved = !looked_ || t != looked_change_;
+    if (!moved && !moved_last_look_)
+        return;
+    looked_ = true;
+    looked_change_ = t;
+    moved_last_look_ = moved;
+    note_all_neighbors();
+}
+
 bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payload)
 {
     const Peer& peer = c.peer;
@@ -605,15 +670,20 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
     };
     if (const char* why = request_fault(h))
         return refuse_malformed(why, h.kind);
+    if (static_cast<Kind>(h.kind) != Kind::kCommand && !request_allowed(h, peer.access)) {
+        refuse(peer, " request kind " + std::to_string(h.kind) + ": " + access_text(peer.access) + " access only");
+        reply(c, static_cast<Kind>(h.kind), Status::kRefused, nullptr, 0);
+        return true;
+    }
     switch (static_cast<Kind>(h.kind)) {
     case Kind::kCommand: {
         CommandRequest req;
         std::memcpy(&req, payload, sizeof req);
         bool write = !is_read_code(req.code);
         if (!command_allowed(req.code, peer.access)) {
-            char what[160];
-            std::snprintf(what, sizeof what, " command %s (0x%04X): %s access only", command_name(req.code), req.code,
-                          access_text(peer.access));
+            char what[256];
+            std::snprintf(what, sizeof what, " command %s (0x%04X): %s access only (%s)", command_name(req.code),
+                          req.code, access_text(peer.access), command_words(req.code, req.block).c_str());
             refuse(peer, what);
             reply(c, Kind::kCommand, Status::kRefused, nullptr, 0);
             return true;
@@ -675,16 +745,7 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         return true;
     }
     case Kind::kNeighborAges: {
-        // Every port's neighbor view, up to the first port the agent refuses.
-        for (uint32_t port = 0; port < kNeighborAgesMax; ++port) {
-            std::vector<uint8_t> block(kBlockSize);
-            std::memcpy(block.data() + SKI_LLDP_OFF_PORT, &port, sizeof port);
-            bool found = false;
-            const int32_t result = hooks_.command(kLldpFamily, SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, block.data(), found);
-            if (!found || result != 0)
-                break;
-            note_neighbor(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, result, block.data());
-        }
+        note_all_neighbors();
         auto list = ages_.ages(NeighborAges::Clock::now());
         std::vector<uint8_t> out(sizeof(NeighborAgesHead) + list.size() * sizeof(NeighborAge));
         NeighborAgesHead head{static_cast<uint32_t>(list.size())};
@@ -692,6 +753,37 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         if (!list.empty())
             std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(NeighborAge));
         reply(c, Kind::kNeighborAges, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+        return true;
+    }
+    case Kind::kSystemInfo: {
+        SystemInfoChange change{};
+        const bool changing = h.length != 0;
+        if (changing) {
+            std::memcpy(&change, payload, sizeof change);
+            change.text[sizeof change.text - 1] = '\0';
+        }
+        SystemInfo info{};
+        if (hooks_.system_info)
+            info = hooks_.system_info(changing ? &change : nullptr);
+        if (changing) {
+            static const char* const kFields[] = {"?", "name", "description", "location", "mgmt-address"};
+            const char* field = change.field <= kSystemFieldMax ? kFields[change.field] : "?";
+            log_printf(LOG_NOTICE, "audit: uid=%u pid=%d system information %s %s result %d (%s system %s)",
+                       static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), field,
+                       change.set == 1 ? "set" : "cleared", info.result,
+                       change.set == 1 ? "configure" : "no configure", field);
+        }
+        reply(c, Kind::kSystemInfo, Status::kOk, &info, sizeof info);
+        return true;
+    }
+    case Kind::kUpdate: {
+        UpdateRequest req{};
+        std::memcpy(&req, payload, sizeof req);
+        if (hooks_.update)
+            hooks_.update(req);
+        log_printf(LOG_NOTICE, "audit: uid=%u pid=%d update ports %08X%08X%08X (update)",
+                   static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), req.ports[2], req.ports[1], req.ports[0]);
+        reply(c, Kind::kUpdate, Status::kOk, nullptr, 0);
         return true;
     }
     default:

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,6 +26,10 @@ namespace l2g {
 
 // The name of a command code for logs ("SKI_LLDP_PORT_SET"), or "unknown".
 const char* command_name(uint32_t code);
+// The command's words in l2g-lldpctl's language with its port, slot or index by number, for the
+// audit trail: "configure port 3 mode", "configure med policy 5", "clear neighbors 3"; "raw
+// 0x50FF" for a code outside the command table.
+std::string command_words(uint32_t code, const uint8_t* block);
 
 // The audit trail of a write command that ran: one line naming the client ("uid=0 pid=12", or
 // another channel's name for its client), the command and its result; a command the agent took
@@ -65,6 +70,9 @@ public:
         std::function<int32_t(uint32_t family, uint32_t code, uint8_t* block, bool& found)> command;
         std::function<std::vector<mgmt::PoeRequest>()> poe_requests;
         std::function<std::vector<mgmt::MismatchRecord>()> mismatches;
+        // Applies `change` when it is not null, and returns the overrides after it.
+        std::function<mgmt::SystemInfo(const mgmt::SystemInfoChange* change)> system_info;
+        std::function<void(const mgmt::UpdateRequest&)> update;
     };
 
     MgmtServer(std::string path, mgmt::AccessPolicy policy, Hooks hooks, ConfigRecord& record);
@@ -72,10 +80,20 @@ public:
     MgmtServer(const MgmtServer&) = delete;
     MgmtServer& operator=(const MgmtServer&) = delete;
 
-    // Creates the socket (mode 0660, group = the admin group) and starts accepting.
+    // Creates the socket (mode 0660, group = the admin group) and listens, without accepting:
+    // whoever connects waits until start(). Refuses a path that another daemon serves, that is
+    // not a socket or whose folder is missing, so that the daemon can check it before the agent
+    // sends anything.
+    bool claim(std::string& err);
+    // Claims the socket unless claimed already, and starts accepting.
     bool start(std::string& err);
     // Stops accepting, ends every client connection and removes the socket file.
     void stop();
+    // Looks at every port's neighbor now, so that its age counts from when it was learnt rather
+    // than from when a client first asked; the daemon calls it once a second. It reads the views
+    // only when the neighbor table's change time has moved (and once more at the look after, for
+    // changes within the same second). Any thread.
+    void look_at_neighbors();
 
     // The replies sent so far, by status ("ok", "refused", "malformed", "unknown_family",
     // "unavailable"), every status listed.
@@ -128,9 +146,15 @@ private:
     // each age request.
     NeighborAges ages_;
     void note_neighbor(uint32_t code, int32_t result, const uint8_t* block);
+    void note_all_neighbors();
+    std::mutex look_mu_;             // one look at a time; guards the three below
+    bool looked_ = false;
+    uint32_t looked_change_ = 0;     // the change time at the last look
+    bool moved_last_look_ = false;
     int listen_fd_ = -1;
     int stop_fd_ = -1;
     int epoll_fd_ = -1;
+    bool claimed_ = false;   // the socket file at path_ is ours to remove
     std::atomic<bool> running_{false};
     std::thread thread_;
     static constexpr size_t kStatusCount = 5;

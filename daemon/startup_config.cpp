@@ -1,9 +1,12 @@
 #include "daemon/startup_config.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
 #include "cmdlang/cmdlang.h"
+#include "cmdlang/cmdlang_explain.h"
+#include "ski/ski_lldp.h"
 
 namespace l2g {
 
@@ -44,6 +47,53 @@ bool load_startup_file(const std::string& path, const std::vector<std::string>& 
     }
     text.resize(static_cast<size_t>(in.gcount()));
     return parse_startup_text(text, path, port_names, out, err);
+}
+
+bool apply_startup(const std::vector<StartupRequest>& reqs, const std::string& path,
+                   const std::vector<std::string>& port_names, const RunCommand& run, ConfigRecord& record,
+                   bool& enable_after, std::string& err)
+{
+    enable_after = false;
+    for (const auto& r : reqs) {
+        mgmt::Block block = r.block;
+        uint32_t on = 0;
+        std::memcpy(&on, block.data(), sizeof on);
+        const bool hold = r.code == SKI_LLDP_ENABLE_SET && on == 1;
+        if (hold) {
+            const uint32_t off = 0;
+            std::memcpy(block.data(), &off, sizeof off);
+        }
+        bool found = false;
+        const int32_t result = run(r.code, block.data(), found);
+        if (!found || result != 0) {
+            enable_after = false;
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%04X", r.code);
+            const ski_lldp_cmd_info_t* c = ski_lldp_cmd_find(r.code);
+            err = path + ":" + std::to_string(r.line) + ": " + (c ? c->name : "unknown") + " (" + code + ") ";
+            if (!found) {
+                err += "found no handler of the LLDP commands";
+                return false;
+            }
+            err += "failed with result " + std::to_string(result);
+            cmdlang::Request req;
+            req.code = r.code;
+            std::memcpy(req.block.data(), r.block.data(), mgmt::kBlockSize);
+            cmdlang::PortTable ports(port_names);
+            std::string why = cmdlang::explain_refusal(req, result, ports, [&](uint32_t code2, cmdlang::Block& b) {
+                bool f = false;
+                return run(code2, b.data(), f);
+            });
+            if (!why.empty())
+                err += ": " + why;
+            return false;
+        }
+        if (r.code == SKI_LLDP_ENABLE_SET)
+            enable_after = hold;
+        if (!mgmt::is_read_code(r.code))
+            record.note(r.code, r.block.data());
+    }
+    return true;
 }
 
 std::string default_startup_text()

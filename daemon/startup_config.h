@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "daemon/config_record.h"
 #include "mgmt/mgmt_client.h"
 
 namespace l2g {
@@ -21,6 +23,19 @@ bool parse_startup_text(const std::string& text, const std::string& path, const 
                         std::vector<StartupRequest>& out, std::string& err);
 bool load_startup_file(const std::string& path, const std::vector<std::string>& port_names,
                        std::vector<StartupRequest>& out, std::string& err);
+
+// Runs one command of the LLDP family on a 3844-octet block; `found` false without a handler.
+using RunCommand = std::function<int32_t(uint32_t code, uint8_t* block, bool& found)>;
+
+// Applies the startup requests in order with the agent held off: a line that switches the agent
+// on runs as one that switches it off (its value checked all the same), and `enable_after` tells
+// whether the agent is to be switched on once the backend receives. So a refused line stops the
+// start before a frame is sent or forwarded, whatever it follows. Every write that succeeded is
+// noted in `record` as written. False at the first refusal, with `err` reading
+// "PATH:LINE: NAME (0xCODE) failed with result N: why" (the why as l2g-lldpctl gives it).
+bool apply_startup(const std::vector<StartupRequest>& reqs, const std::string& path,
+                   const std::vector<std::string>& port_names, const RunCommand& run, ConfigRecord& record,
+                   bool& enable_after, std::string& err);
 
 // The configuration used without --config: the agent on, and every non-trunk port sending and
 // receiving with the basic TLVs, MAC/PHY, link aggregation, maximum frame size and PVID.

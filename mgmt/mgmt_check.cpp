@@ -49,9 +49,21 @@ const char* request_fault(const RequestHeader& h)
         return h.length != 0 ? "mismatch list request with a payload" : nullptr;
     case Kind::kNeighborAges:
         return h.length != 0 ? "neighbor age request with a payload" : nullptr;
+    case Kind::kSystemInfo:
+        return h.length != 0 && h.length != sizeof(SystemInfoChange) ? "system information request of wrong length"
+                                                                     : nullptr;
+    case Kind::kUpdate:
+        return h.length != sizeof(UpdateRequest) ? "update of wrong length" : nullptr;
     default:
         return "unknown request kind";
     }
+}
+
+bool request_allowed(const RequestHeader& h, Access a)
+{
+    const bool write = (static_cast<Kind>(h.kind) == Kind::kSystemInfo && h.length != 0) ||
+                       static_cast<Kind>(h.kind) == Kind::kUpdate;
+    return write ? a == Access::kWrite : a != Access::kNone;
 }
 
 bool command_allowed(uint32_t code, Access a)

@@ -35,6 +35,10 @@ const char* header_fault(const RequestHeader& h);
 // length", "unknown request kind", ...), or nullptr when it is well formed.
 const char* request_fault(const RequestHeader& h);
 
+// Whether a client of class `a` may make a well-formed request other than a command: changing
+// the system information and sending now need write access, reading anything read access.
+bool request_allowed(const RequestHeader& h, Access a);
+
 // Whether a client of class `a` may send command `code`: write commands need write access,
 // read commands read access.
 bool command_allowed(uint32_t code, Access a);

@@ -231,4 +231,25 @@ bool Client::neighbor_ages(std::vector<NeighborAge>& out)
     return true;
 }
 
+bool Client::system_info(const SystemInfoChange* change, SystemInfo& out)
+{
+    std::vector<uint8_t> reply;
+    if (!transact(Kind::kSystemInfo, change, change ? sizeof *change : 0, reply))
+        return false;
+    if (reply.size() != sizeof out)
+        return fail("the daemon's system information has a wrong length");
+    std::memcpy(&out, reply.data(), sizeof out);
+    for (char* t : {out.name, out.description, out.location})
+        t[kSystemTextSize - 1] = '\0';
+    return true;
+}
+
+bool Client::update(const UpdateRequest& ports)
+{
+    std::vector<uint8_t> reply;
+    if (!transact(Kind::kUpdate, &ports, sizeof ports, reply))
+        return false;
+    return reply.empty() || fail("the daemon's reply to an update has a payload");
+}
+
 }  // namespace l2g::mgmt

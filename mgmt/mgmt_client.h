@@ -44,6 +44,10 @@ public:
     // The mismatches the daemon currently finds, ordered by port, kind and VLAN ID.
     bool mismatches(std::vector<MismatchRecord>& out);
     bool neighbor_ages(std::vector<NeighborAge>& out);
+    // Reads the system information overrides, after applying `change` when it is not null (the
+    // change's own result is out.result).
+    bool system_info(const SystemInfoChange* change, SystemInfo& out);
+    bool update(const UpdateRequest& ports);
 
     const std::string& error() const { return error_; }
     // The reply status of the last request that got a reply.

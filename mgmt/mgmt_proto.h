@@ -29,6 +29,8 @@ enum class Kind : uint16_t {
     kPoeRequests = 3,   // power requests handed to the board: no payload -> PoeRequests
     kMismatches = 4,    // what neighbors advertise that differs from the ports: no payload -> Mismatches
     kNeighborAges = 5,  // how long each port's neighbor has been known: no payload -> NeighborAges
+    kSystemInfo = 6,    // the system information overrides: none or SystemInfoChange -> SystemInfo
+    kUpdate = 7,        // an LLDPDU now on the ports given, as a change sends one: UpdateRequest -> none
 };
 
 // Reply status: whether the request reached its target. The command's own result travels in the
@@ -177,6 +179,51 @@ static_assert(sizeof(NeighborAge) == 16);
 static_assert(offsetof(NeighborAge, age) == 4);
 static_assert(offsetof(NeighborAge, first_seen) == 8);
 constexpr uint32_t kNeighborAgesMax = 72;   // one per logical port
+
+// The system information that `configure system` sets at run time, in the place of what the host
+// and the platform file give, until it is cleared. A request without payload reads the
+// overrides; one with a SystemInfoChange (write access) sets or clears one field first. Either way
+// the reply is the SystemInfo after the request.
+enum class SystemField : uint32_t {
+    kName = 1,         // the System Name TLV
+    kDescription = 2,  // the System Description TLV
+    kLocation = 3,     // the location of the system information
+    kMgmtAddress = 4,  // the IPv4 management address, dotted text
+};
+constexpr uint32_t kSystemFieldMax = 4;
+constexpr uint32_t kSystemTextSize = 256;   // text with its NUL; each TLV takes at most 255 octets
+
+struct SystemInfoChange {
+    uint32_t field;                 // SystemField
+    uint32_t set;                   // 1: override with `text`; 0: clear the override
+    char text[kSystemTextSize];     // NUL-terminated
+};
+static_assert(sizeof(SystemInfoChange) == 264);
+static_assert(offsetof(SystemInfoChange, text) == 8);
+
+struct SystemInfo {
+    int32_t result;                 // of the change: 0, or 19 (SYS_ERR_INPUT) for a field that is
+                                    // no field, a text too long or an address that is not IPv4
+    uint32_t set_mask;              // bit (field - 1): that field is overridden
+    uint32_t mgmt_ipv4;             // the overriding address, host order; 0 when not overridden
+    uint32_t reserved;              // 0
+    char name[kSystemTextSize];     // NUL-terminated; "" when not overridden
+    char description[kSystemTextSize];
+    char location[kSystemTextSize];
+};
+static_assert(sizeof(SystemInfo) == 16 + 3 * 256);
+static_assert(offsetof(SystemInfo, set_mask) == 4);
+static_assert(offsetof(SystemInfo, mgmt_ipv4) == 8);
+static_assert(offsetof(SystemInfo, name) == 16);
+static_assert(offsetof(SystemInfo, description) == 272);
+static_assert(offsetof(SystemInfo, location) == 528);
+
+// The ports to send on now: bit p % 32 of word p / 32 is logical port p; all words zero means
+// every non-trunk port. Trunk slots and ports that do not send are passed over.
+struct UpdateRequest {
+    uint32_t ports[3];
+};
+static_assert(sizeof(UpdateRequest) == 12);
 
 // The largest payload either side accepts; anything longer is malformed.
 constexpr uint32_t kMaxRequestPayload = sizeof(CommandRequest);

@@ -187,16 +187,20 @@ public:
     // 0 = handed to the driver for every port of the set; else a platform code (the agent counts
     // a frame only on 0 and never retries).
     // `a` is RSD_NIC_TX_ARG (6) in every call. `vid` and `flags` say how the frame leaves:
-    //   flags RSD_NIC_TX_FLAGS_NO_VID (8), vid 0: the frame goes out exactly as built on every
-    //     port of the set, whatever their VLANs: the agent's own LLDPDUs (untagged, one port) and
-    //     the disable action 2 (a received frame sent on to every other port as it came);
+    //   flags RSD_NIC_TX_FLAGS_NO_VID (8), vid 0: the frame goes out untagged on every port of
+    //     the set, whatever their VLANs: the agent's own LLDPDUs (untagged, one port) and the
+    //     disable action 2 (a received frame sent on to every other port without its tags);
     //   flags RSD_NIC_TX_FLAGS_KEEP_VID (12 = 8 | 4), vid = the received frame's VLAN ID: the
     //     disable action 1, a received frame sent on to every other port; bit 4 asks the driver
     //     to keep it within VLAN vid.
     // The agent never builds the tag itself; a frame that came in tagged still holds its tag
-    // (the receive path keeps it in the octets). The Linux backend sends the octets unchanged on
-    // each port's packet socket, padded with zeros to 60 octets, and ignores `a`, `vid` and
-    // `flags`; the simulated switch records all three with the frame (SimSwitch::Frame).
+    // (the receive path keeps it in the octets). Without bit 4 the frame leaves untagged: the
+    // backend takes off the tags a received frame holds (up to two), so that disable action 2
+    // forwards without VLAN. The Linux backend does so and otherwise sends the octets unchanged
+    // on each port's packet socket (with bit 4, tagged frames stay tagged: a host interface has
+    // no VLAN to keep them within), padded with zeros to 60 octets, and ignores `a` and `vid`;
+    // the simulated switch records `a`, `vid` and `flags` with the frame as built
+    // (SimSwitch::Frame).
     virtual int32_t nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, uint32_t a, uint32_t vid,
                                uint32_t flags) = 0;
     // Releases a packet from nic_pkt_alloc or a received one. Any caller; the receive callback for

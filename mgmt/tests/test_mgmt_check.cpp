@@ -57,6 +57,8 @@ constexpr uint16_t kRec = uint16_t(Kind::kConfigRecord);
 constexpr uint16_t kPoe = uint16_t(Kind::kPoeRequests);
 constexpr uint16_t kMis = uint16_t(Kind::kMismatches);
 constexpr uint16_t kAges = uint16_t(Kind::kNeighborAges);
+constexpr uint16_t kSys = uint16_t(Kind::kSystemInfo);
+constexpr uint16_t kUpd = uint16_t(Kind::kUpdate);
 const RequestCase kRequests[] = {
     {"command", {kMagic, kVersion, kCmd, sizeof(CommandRequest)}, nullptr, nullptr},
     {"config_record", {kMagic, kVersion, kRec, 0}, nullptr, nullptr},
@@ -73,8 +75,14 @@ const RequestCase kRequests[] = {
     {"mismatches_with_payload", {kMagic, kVersion, kMis, 4}, nullptr, "mismatch list request with a payload"},
     {"neighbor_ages", {kMagic, kVersion, kAges, 0}, nullptr, nullptr},
     {"ages_with_payload", {kMagic, kVersion, kAges, 4}, nullptr, "neighbor age request with a payload"},
-    {"kind_after_last", {kMagic, kVersion, kAges + 1, 0}, nullptr, "unknown request kind"},
     {"kind_zero", {kMagic, kVersion, 0, 0}, nullptr, "unknown request kind"},
+    {"system_info_read", {kMagic, kVersion, kSys, 0}, nullptr, nullptr},
+    {"system_info_change", {kMagic, kVersion, kSys, sizeof(SystemInfoChange)}, nullptr, nullptr},
+    {"system_info_short", {kMagic, kVersion, kSys, sizeof(SystemInfoChange) - 1}, nullptr,
+     "system information request of wrong length"},
+    {"update", {kMagic, kVersion, kUpd, sizeof(UpdateRequest)}, nullptr, nullptr},
+    {"update_empty", {kMagic, kVersion, kUpd, 0}, nullptr, "update of wrong length"},
+    {"kind_after_last", {kMagic, kVersion, kUpd + 1, 0}, nullptr, "unknown request kind"},
 };
 class RequestChecks : public ::testing::TestWithParam<RequestCase> {};
 TEST_P(RequestChecks, Refuse)
@@ -89,6 +97,22 @@ TEST_P(RequestChecks, Refuse)
 }
 INSTANTIATE_TEST_SUITE_P(Cases, RequestChecks, ::testing::ValuesIn(kRequests),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RequestAccess, ChangingAndSendingNeedWriteAccess)
+{
+    const RequestHeader read_sys{kMagic, kVersion, kSys, 0};
+    const RequestHeader change_sys{kMagic, kVersion, kSys, sizeof(SystemInfoChange)};
+    const RequestHeader update{kMagic, kVersion, kUpd, sizeof(UpdateRequest)};
+    const RequestHeader ages{kMagic, kVersion, kAges, 0};
+    for (const auto& h : {read_sys, ages}) {
+        EXPECT_TRUE(request_allowed(h, Access::kRead)) << h.kind;
+        EXPECT_FALSE(request_allowed(h, Access::kNone)) << h.kind;
+    }
+    for (const auto& h : {change_sys, update}) {
+        EXPECT_TRUE(request_allowed(h, Access::kWrite)) << h.kind;
+        EXPECT_FALSE(request_allowed(h, Access::kRead)) << h.kind;
+    }
+}
 
 TEST(CommandAccess, WritesNeedWriteAccess)
 {

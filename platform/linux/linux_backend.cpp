@@ -134,8 +134,13 @@ bool LinuxBackend::open_with(const std::vector<IfInfo>& links, const std::vector
         mgmt_addr_ = compute_mgmt_addr(nullptr);
         if (cfg_.system.mac)
             chassis_mac_ = *cfg_.system.mac;
-        else if (phys_ > 0)
-            chassis_mac_ = ports_[0].cfg.mac ? *ports_[0].cfg.mac : ports_[0].mac;
+        else
+            // The first physical port's address; an interface that is missing at start has none.
+            for (uint32_t i = 0; i < phys_; ++i)
+                if (ports_[i].cfg.mac || ports_[i].has_mac) {
+                    chassis_mac_ = ports_[i].cfg.mac ? *ports_[i].cfg.mac : ports_[i].mac;
+                    break;
+                }
     }
     if (!opts_.pcap_path.empty()) {
         pcap_ = pcap_open_dead(DLT_EN10MB, 65535);
@@ -352,9 +357,13 @@ int32_t LinuxBackend::sys_info_get(rsd_sys_info_t* info)
         }
     }
     std::lock_guard lk(mu_);
-    copy_text(info->sys_name, sizeof info->sys_name, cfg_.system.name.value_or(hostname_));
-    copy_text(info->sys_location, sizeof info->sys_location, cfg_.system.location.value_or(""));
-    copy_text(info->sys_desc, sizeof info->sys_desc, desc);
+    // What `configure system` set at run time, else the platform file's, else the host's.
+    const auto& over = sys_over_;
+    copy_text(info->sys_name, sizeof info->sys_name,
+              over[int(SysText::kName)].value_or(cfg_.system.name.value_or(hostname_)));
+    copy_text(info->sys_location, sizeof info->sys_location,
+              over[int(SysText::kLocation)].value_or(cfg_.system.location.value_or("")));
+    copy_text(info->sys_desc, sizeof info->sys_desc, over[int(SysText::kDescription)].value_or(desc));
     return 0;
 }
 

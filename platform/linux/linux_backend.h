@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +76,15 @@ public:
     std::vector<std::pair<uint32_t, uint64_t>> rx_drops();
     // The interface index of a logical port (a trunk slot's bond); 0 for a port without one.
     uint32_t port_ifindex(uint32_t port) const;
+
+    // System information set at run time (configure system ...), in the place of what the host
+    // and the platform file give until cleared (std::nullopt); a change is sent at once.
+    enum class SysText { kName, kDescription, kLocation };
+    void set_sys_override(SysText field, std::optional<std::string> text);
+    std::optional<std::string> sys_override(SysText field) const;
+    void set_mgmt_override(std::optional<uint32_t> ipv4);   // host order
+    std::optional<uint32_t> mgmt_override() const;
+
     // A short description of the ports and switch data, for --dump and logs.
     std::string describe() const;
 
@@ -205,6 +216,9 @@ private:
     uint32_t mirror_dest_[4] = {kNoMirrorDest, kNoMirrorDest, kNoMirrorDest, kNoMirrorDest};
     std::vector<AddrInfo> addrs_;
     std::map<uint32_t, std::string> ifnames_;   // every interface of the host, for the mgmt interface
+    std::set<std::string> unserved_;            // Ethernet interfaces that appeared later, logged once
+    std::optional<std::string> sys_over_[3];    // SysText order
+    std::optional<uint32_t> mgmt_over_;
     uint32_t mgmt_addr_ = 0;
     std::string hostname_;
     // The kernel's name, release, version and machine from uname: fixed while the host runs.

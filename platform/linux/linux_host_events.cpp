@@ -24,6 +24,15 @@ void LinuxBackend::apply_link(const IfInfo& info, bool added, std::vector<Pendin
         ifnames_[info.index] = info.name;
     else
         ifnames_.erase(info.index);
+    // Without a port list the ports are the Ethernet interfaces present at start; one that
+    // appears later is said once not to be served.
+    if (added && ifargs_.empty() && cfg_.ports.empty() && info.is_plain_ethernet() &&
+        std::none_of(ports_.begin(), ports_.end(), [&](const Port& p) { return p.ifname == info.name; }) &&
+        unserved_.insert(info.name).second)
+        log_printf(LOG_NOTICE, "interface %s appeared after the start and is not served (the ports are the "
+                               "Ethernet interfaces present at start, or those named by --interface or the "
+                               "platform file)",
+                   info.name.c_str());
     for (uint32_t i = 0; i < ports_.size(); ++i) {
         Port& p = ports_[i];
         if (p.ifname.empty() || p.ifname != info.name)
@@ -90,11 +99,11 @@ uint32_t LinuxBackend::compute_mgmt_addr(uint32_t* mask) const
     auto mask_of = [](uint8_t len) { return len == 0 ? 0u : len >= 32 ? 0xFFFFFFFFu : ~((1u << (32 - len)) - 1); };
     if (mask)
         *mask = 0;
-    if (cfg_.system.mgmt_ipv4) {
+    if (const std::optional<uint32_t>& fixed = mgmt_over_ ? mgmt_over_ : cfg_.system.mgmt_ipv4) {
         for (const auto& a : addrs_)
-            if (a.addr == *cfg_.system.mgmt_ipv4 && mask)
+            if (a.addr == *fixed && mask)
                 *mask = mask_of(a.prefix_len);
-        return *cfg_.system.mgmt_ipv4;
+        return *fixed;
     }
     if (cfg_.system.mgmt_interface) {
         for (const auto& a : addrs_) {
@@ -149,6 +158,48 @@ void LinuxBackend::resync(std::vector<PendingEvent>& ev)
     addrs_.clear();
     for (const auto& a : addrs)
         apply_addr(a, true, ev);
+}
+
+void LinuxBackend::set_sys_override(SysText field, std::optional<std::string> text)
+{
+    std::vector<PendingEvent> ev;
+    {
+        std::lock_guard lk(mu_);
+        sys_over_[static_cast<int>(field)] = std::move(text);
+        // The location is no TLV of the system information; name and description are.
+        if (field == SysText::kName)
+            ev.push_back({LLDP_NOTIFY_TYPE_SYSTEM, LLDP_EVENT_SYS_NAME, {0, 0}});
+        else if (field == SysText::kDescription)
+            ev.push_back({LLDP_NOTIFY_TYPE_SYSTEM, LLDP_EVENT_SYS_DESC, {0, 0}});
+    }
+    dispatch_all(ev);
+}
+
+std::optional<std::string> LinuxBackend::sys_override(SysText field) const
+{
+    std::lock_guard lk(mu_);
+    return sys_over_[static_cast<int>(field)];
+}
+
+void LinuxBackend::set_mgmt_override(std::optional<uint32_t> ipv4)
+{
+    std::vector<PendingEvent> ev;
+    {
+        std::lock_guard lk(mu_);
+        mgmt_over_ = ipv4;
+        uint32_t now = compute_mgmt_addr(nullptr);
+        if (now != mgmt_addr_) {
+            mgmt_addr_ = now;
+            ev.push_back({LLDP_NOTIFY_TYPE_SYSTEM, LLDP_EVENT_MGMT_ADDR, {0, 0}});
+        }
+    }
+    dispatch_all(ev);
+}
+
+std::optional<uint32_t> LinuxBackend::mgmt_override() const
+{
+    std::lock_guard lk(mu_);
+    return mgmt_over_;
 }
 
 std::string LinuxBackend::host_name() const
@@ -210,7 +261,7 @@ void LinuxBackend::event_loop()
             std::lock_guard lk(mu_);
             if (h != hostname_) {
                 hostname_ = h;
-                if (!cfg_.system.name)
+                if (!cfg_.system.name && !sys_over_[static_cast<int>(SysText::kName)])
                     ev.push_back({LLDP_NOTIFY_TYPE_SYSTEM, LLDP_EVENT_SYS_NAME, {0, 0}});
             }
         }

@@ -352,7 +352,21 @@ int32_t LinuxBackend::nic_pkt_free(drv_nic_pkt_t* pkt)
     return 0;
 }
 
-int32_t LinuxBackend::nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, uint32_t, uint32_t, uint32_t)
+namespace {
+
+// Takes the VLAN tags (at most two) off the frame in place and returns its new length.
+size_t strip_vlan_tags(uint8_t* data, size_t len)
+{
+    for (int n = 0; n < 2 && len >= 18 && is_tpid(rd16(data + 12)); ++n) {
+        std::memmove(data + 12, data + 16, len - 16);
+        len -= 4;
+    }
+    return len;
+}
+
+}  // namespace
+
+int32_t LinuxBackend::nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, uint32_t, uint32_t, uint32_t flags)
 {
     if (pkt == nullptr)
         return static_cast<int32_t>(kErrBadArg);
@@ -364,6 +378,11 @@ int32_t LinuxBackend::nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, u
     size_t len = 0;
     if (pkt->data >= pkt->head && pkt->data <= pkt->end)
         len = std::min<size_t>(pkt->length, static_cast<size_t>(pkt->end - pkt->data));
+    // Without the keep-VLAN bit the frame leaves untagged (the disable action that floods
+    // without VLAN); with it, as it came: a host interface has no VLAN to keep it within.
+    constexpr uint32_t kKeepVidBit = RSD_NIC_TX_FLAGS_KEEP_VID & ~RSD_NIC_TX_FLAGS_NO_VID;
+    if (!(flags & kKeepVidBit) && len >= 14)
+        len = strip_vlan_tags(pkt->data, len);
     if (port_set == nullptr || len < 14) {
         result = static_cast<int32_t>(kErrBadArg);
     } else {

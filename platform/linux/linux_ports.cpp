@@ -34,12 +34,6 @@ bool resolve_ports(const LinuxPlatformConfig& cfg, const std::vector<InterfaceAr
 {
     std::vector<PortSpec>& ports = out.ports;
     ports.clear();
-    auto link_named = [&](const std::string& n) -> const IfInfo* {
-        for (const auto& l : links)
-            if (l.name == n)
-                return &l;
-        return nullptr;
-    };
     auto cfg_for = [&](const std::string& ifname) -> PortConfig {
         for (const auto& pc : cfg.ports)
             if (pc.interface == ifname)
@@ -77,10 +71,6 @@ bool resolve_ports(const LinuxPlatformConfig& cfg, const std::vector<InterfaceAr
             err = at(pc.line, "port.interface") + "bad interface name \"" + shown(pc.interface) + "\"";
             return false;
         }
-        if (link_named(pc.interface) == nullptr) {
-            err = at(pc.line, "port.interface") + "no interface named " + pc.interface;
-            return false;
-        }
         PortSpec p;
         p.ifname = pc.interface;
         p.name = pc.name.value_or(pc.interface);
@@ -96,11 +86,6 @@ bool resolve_ports(const LinuxPlatformConfig& cfg, const std::vector<InterfaceAr
         for (const auto& t : cfg.trunks) {
             if (t.trunk < 1 || t.trunk > kTrunkSlots) {
                 err = "trunk " + std::to_string(t.trunk) + " out of range (1 to 8)";
-                return false;
-            }
-            if (link_named(t.interface) == nullptr) {
-                err = at(t.line, key_of("trunk", cfg.trunks, t, "interface")) + "no interface named " + t.interface +
-                      " (trunk " + std::to_string(t.trunk) + ")";
                 return false;
             }
             slot_if[t.trunk - 1] = t.interface;

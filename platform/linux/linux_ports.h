@@ -32,8 +32,9 @@ struct PortLayout {
 // configuration), the platform file's ports (in file order), or every plain Ethernet interface
 // of the host by interface index. Then the trunk slots: the platform file's trunks, else the
 // host's bonding interfaces by index, at most kTrunkSlots; a slot without a bond is named
-// "trunkN". False with a message when an interface is missing, a name is bad or twice, or there
-// are more than kMaxPhysicalPorts ports.
+// "trunkN". An interface that is named (argument, port or trunk entry) but missing from `links`
+// is a port all the same, its link down until the interface appears. False with a message when
+// a name is bad or twice, or there are more than kMaxPhysicalPorts ports.
 bool resolve_ports(const LinuxPlatformConfig& cfg, const std::vector<InterfaceArg>& ifargs,
                    const std::vector<IfInfo>& links, PortLayout& out, std::string& err);
 

@@ -15,6 +15,7 @@
 #include "daemon/config_record.h"
 #include "daemon/mgmt_server.h"
 #include "daemon/platform_file.h"
+#include "api/lldp_records.h"
 #include "daemon/startup_config.h"
 #include "mgmt/mgmt_client.h"
 #include "platform/linux/linux_ethtool.h"
@@ -268,6 +269,88 @@ TEST(StartupConfig, DefaultEnablesEveryNonTrunkPort)
     EXPECT_EQ(at<uint32_t>(out.back().block, 0), 1u);
 }
 
+// The agent as apply_startup sees it: the enable value it was given, the calls in order, and
+// a refusal for one code.
+struct ScriptedAgent {
+    std::vector<std::pair<uint32_t, uint32_t>> calls;   // code, u32 at offset 0
+    uint32_t refuse_code = 0;
+    int32_t refuse_with = 0;
+    uint32_t empty_slot = 99;   // the network policy slot that holds no policy
+    RunCommand run()
+    {
+        return [this](uint32_t code, uint8_t* block, bool& found) {
+            found = true;
+            uint32_t v = 0;
+            std::memcpy(&v, block, 4);
+            calls.emplace_back(code, v);
+            if (code == SKI_LLDP_MED_NETWORK_POLICY_GET) {
+                uint8_t valid = v == empty_slot ? 0 : 1;
+                std::memcpy(block + SKI_LLDP_OFF_INDEX_DATA + offsetof(lldp_med_policy_t, valid), &valid, 1);
+                return 0;
+            }
+            return code == refuse_code ? refuse_with : 0;
+        };
+    }
+};
+
+TEST(StartupConfig, AgentIsHeldOffUntilEveryLineIsApplied)
+{
+    std::vector<StartupRequest> reqs;
+    std::string err;
+    ASSERT_TRUE(parse_startup_text("configure lldp on\nconfigure port ge1 mode rxtx\n", "s.conf", kPortNames,
+                                   reqs, err));
+    ScriptedAgent agent;
+    ConfigRecord record;
+    bool enable_after = false;
+    ASSERT_TRUE(apply_startup(reqs, "s.conf", kPortNames, agent.run(), record, enable_after, err)) << err;
+    ASSERT_EQ(agent.calls.size(), 2u);
+    EXPECT_EQ(agent.calls[0], std::make_pair(uint32_t(SKI_LLDP_ENABLE_SET), 0u)) << "run as off";
+    EXPECT_TRUE(enable_after);
+    // The record keeps the line as written.
+    auto rec = record.snapshot();
+    ASSERT_EQ(rec.size(), 2u);
+    EXPECT_EQ(at<uint32_t>(rec[0].block, 0), 1u);
+
+    // A later "off" wins, as it would have applied in order.
+    ASSERT_TRUE(parse_startup_text("configure lldp on\nconfigure lldp off\n", "s.conf", kPortNames, reqs, err));
+    ASSERT_TRUE(apply_startup(reqs, "s.conf", kPortNames, agent.run(), record, enable_after, err)) << err;
+    EXPECT_FALSE(enable_after);
+}
+
+struct StartupRefusalCase {
+    const char* text;
+    uint32_t refuse_code;
+    int32_t result;
+    const char* expected;
+};
+
+TEST(StartupConfig, RefusalIsExplainedAsTheCliExplainsIt)
+{
+    const StartupRefusalCase cases[] = {
+        {"configure lldp on\nconfigure port ge2 med-policies 0,3\n", SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET, 399,
+         "s.conf:2: SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET (0x5011) failed with result 399: network policy slot 3 "
+         "holds no policy (configure med policy 3 ... first)"},
+        {"configure port ge3 vlan-names 20\n", SKI_LLDP_PORT_TLV_VLANMASK_SET, 481,
+         "s.conf:1: SKI_LLDP_PORT_TLV_VLANMASK_SET (0x500A) failed with result 481: port ge3 is not a member of VLAN 20"},
+        {"configure lldp tx-interval 5\n", SKI_LLDP_TX_INTERVAL_SET, 19,
+         "s.conf:1: SKI_LLDP_TX_INTERVAL_SET (0x5004) failed with result 19"},
+    };
+    for (const auto& c : cases) {
+        std::vector<StartupRequest> reqs;
+        std::string err;
+        ASSERT_TRUE(parse_startup_text(c.text, "s.conf", kPortNames, reqs, err)) << c.text << err;
+        ScriptedAgent agent;
+        agent.refuse_code = c.refuse_code;
+        agent.refuse_with = c.result;
+        agent.empty_slot = 3;
+        ConfigRecord record;
+        bool enable_after = true;
+        EXPECT_FALSE(apply_startup(reqs, "s.conf", kPortNames, agent.run(), record, enable_after, err));
+        EXPECT_EQ(err, c.expected);
+        EXPECT_FALSE(enable_after) << "a refused start leaves the agent off";
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Config record
 // ---------------------------------------------------------------------------------------------
@@ -403,6 +486,30 @@ TEST_F(ServerTest, SecondServerOnALiveSocketIsRefusedAndLeavesItAlone)
     EXPECT_EQ(err, path_ + " is in use by another daemon");
     mgmt::Client c;
     EXPECT_TRUE(c.connect(path_));
+}
+
+TEST(AuditTrail, CommandsAreNamedByTheirCliWords)
+{
+    struct Case {
+        uint32_t code;
+        uint32_t target_off;
+        uint32_t target;
+        const char* words;
+    };
+    const Case cases[] = {
+        {SKI_LLDP_TX_INTERVAL_SET, 0, 20, "configure lldp tx-interval"},
+        {SKI_LLDP_PORT_SET, SKI_LLDP_OFF_MODE_PORT, 3, "configure port 3 mode"},
+        {SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET, SKI_LLDP_OFF_PORT, 7, "configure port 7 med-policies"},
+        {SKI_LLDP_MED_NETWORK_POLICY_SET, SKI_LLDP_OFF_INDEX, 5, "configure med policy 5"},
+        {SKI_LLDP_PORT_REMOTE_ENTRY_CLEAR, SKI_LLDP_OFF_PORT, 2, "clear neighbors 2"},
+        {SKI_LLDP_PORT_GET, SKI_LLDP_OFF_MODE_PORT, 1, "get port-mode 1"},
+        {0x50FF, 0, 0, "raw 0x50FF"},
+    };
+    for (const auto& c : cases) {
+        mgmt::Block b{};
+        std::memcpy(b.data() + c.target_off, &c.target, 4);
+        EXPECT_EQ(command_words(c.code, b.data()), c.words) << std::hex << c.code;
+    }
 }
 
 TEST(ServerPath, NonSocketAtThePathIsNotRemoved)

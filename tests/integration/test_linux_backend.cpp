@@ -260,6 +260,27 @@ TEST_F(LinuxBackendTest, MacPhyIsReadAgainOnlyAfterALinkMessageOfItsInterface)
     EXPECT_EQ(sys_.uname_calls(), 1);
 }
 
+TEST_F(LinuxBackendTest, AnInterfaceMissingAtStartIsAPortWhoseLinkComesUpWhenItAppears)
+{
+    b_ = std::make_unique<LinuxBackend>(cfg_, std::vector<InterfaceArg>{{"eth0", "ge1"}, {"swp9", "ge9"}},
+                                        LinuxBackendOptions{}, &sys_);
+    LinuxBackend& b = *b_;
+    std::string err;
+    ASSERT_TRUE(Peer::open_with(b, sys_.links, err)) << err;
+    EXPECT_EQ(b.logic_port_num(), 2u + kTrunkSlots);
+    char name[32] = {};
+    ASSERT_EQ(b.port_lport_to_ustr(1, 0, name), 0);
+    EXPECT_STREQ(name, "ge9");
+    observe_all();
+    EXPECT_NE(send(cat({kDst, kSrc, kLldpType, kBody}), {1}), 0) << "nothing to send on yet";
+    sys_.clear();
+    Peer::link_changed(b, fake_link(20, "swp9"));
+    EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 1, 1}}));
+    ASSERT_EQ(sys_.bound().size(), 1u);
+    EXPECT_EQ(sys_.bound()[0].ifindex, 20u);
+    EXPECT_EQ(send(cat({kDst, kSrc, kLldpType, kBody}), {1}), 0);
+}
+
 TEST_F(LinuxBackendTest, AliasMtuAndBondChangesAreEventsUnlessConfigured)
 {
     LinuxBackend& b = open();
@@ -416,7 +437,7 @@ TEST_F(LinuxBackendTest, TransmitSendsTheOctetsOnEveryPortOfTheSetPaddedTo60)
     EXPECT_EQ(sent[1].octets, padded);
 }
 
-TEST_F(LinuxBackendTest, TransmitIgnoresVidAndFlags)
+TEST_F(LinuxBackendTest, TransmitAddsNoTagForAVlanId)
 {
     open();
     auto frame = cat({kDst, kSrc, kLldpType, kBody});
@@ -427,6 +448,35 @@ TEST_F(LinuxBackendTest, TransmitIgnoresVidAndFlags)
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].octets, frame);
     EXPECT_EQ(sent[1].octets, frame) << "no tag is added for a VLAN ID";
+}
+
+// The disable actions' frames: flooding without VLAN (no keep bit) takes the tags off, flooding
+// in the VLAN sends the frame as it came.
+TEST_F(LinuxBackendTest, TransmitWithoutVlanTakesTheTagsOff)
+{
+    open();
+    const auto dot1q = bytes({0x81, 0x00, 0x00, 0x05});
+    const auto dot1ad = bytes({0x88, 0xA8, 0x00, 0x64});
+    const auto untagged = cat({kDst, kSrc, kLldpType, kBody, std::vector<uint8_t>(40, 0)});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> frame;
+    };
+    const Case cases[] = {
+        {"untagged", untagged},
+        {"dot1q", cat({kDst, kSrc, dot1q, kLldpType, kBody, std::vector<uint8_t>(40, 0)})},
+        {"double", cat({kDst, kSrc, dot1ad, dot1q, kLldpType, kBody, std::vector<uint8_t>(40, 0)})},
+    };
+    for (const auto& c : cases) {
+        sys_.clear();
+        ASSERT_EQ(send(c.frame, {0, 1}, 0, RSD_NIC_TX_FLAGS_NO_VID), 0) << c.name;
+        ASSERT_EQ(send(c.frame, {0}, 5, RSD_NIC_TX_FLAGS_KEEP_VID), 0) << c.name;
+        const auto sent = sys_.sent();
+        ASSERT_EQ(sent.size(), 3u) << c.name;
+        EXPECT_EQ(sent[0].octets, untagged) << c.name;
+        EXPECT_EQ(sent[1].octets, untagged) << c.name << ": every port of the set";
+        EXPECT_EQ(sent[2].octets, c.frame) << c.name << ": kept in its VLAN, as it came";
+    }
 }
 
 TEST_F(LinuxBackendTest, TransmitFailuresAreReportedAndThePacketIsTakenAlways)

@@ -129,6 +129,28 @@ TEST(LinuxPorts, HostWithoutEthernetHasOnlyTheTrunkSlots)
     EXPECT_EQ(l.ports.size(), kTrunkSlots);
 }
 
+// An interface that does not exist yet (booting, a module still loading) is a port all the
+// same, from an argument, a port entry or a trunk entry alike.
+TEST(LinuxPorts, NamedInterfacesThatDoNotExistYetArePorts)
+{
+    PortLayout l;
+    std::string err;
+    ASSERT_TRUE(resolve_ports({}, {{"eth0", std::nullopt}, {"swp9", "ge9"}}, host(), l, err)) << err;
+    ASSERT_EQ(l.phys, 2u);
+    EXPECT_EQ(l.ports[1].ifname, "swp9");
+    EXPECT_EQ(l.ports[1].name, "ge9");
+
+    LinuxPlatformConfig cfg;
+    PortConfig pc;
+    pc.interface = "swp10";
+    cfg.ports = {pc};
+    cfg.trunks = {{2, "bond7", std::nullopt}};
+    ASSERT_TRUE(resolve_ports(cfg, {}, host(), l, err)) << err;
+    ASSERT_EQ(l.phys, 1u);
+    EXPECT_EQ(l.ports[0].ifname, "swp10");
+    EXPECT_EQ(l.ports[l.phys + 1].ifname, "bond7");
+}
+
 struct BadCase {
     const char* name;
     LinuxPlatformConfig cfg;
@@ -139,7 +161,6 @@ struct BadCase {
 std::vector<BadCase> bad_cases()
 {
     std::vector<BadCase> v;
-    v.push_back({"missing_interface", {}, {{"eth7", std::nullopt}}, "no interface named eth7"});
     v.push_back({"empty_interface_name", {}, {{"", std::nullopt}}, "bad interface name \"\""});
     v.push_back({"long_interface_name", {}, {{"abcdefghijklmnop", std::nullopt}},
                  "bad interface name \"abcdefghijklmnop\""});
@@ -153,9 +174,6 @@ std::vector<BadCase> bad_cases()
     LinuxPlatformConfig t9;
     t9.trunks = {{9, "bond0", std::nullopt}};
     v.push_back({"trunk_9", t9, {}, "trunk 9 out of range (1 to 8)"});
-    LinuxPlatformConfig tmiss;
-    tmiss.trunks = {{2, "bond7", std::nullopt}};
-    v.push_back({"trunk_without_interface", tmiss, {}, "no interface named bond7 (trunk 2)"});
     return v;
 }
 

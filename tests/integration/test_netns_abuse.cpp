@@ -422,7 +422,8 @@ TEST_F(ObservedSwitch, LargestMtuGivesTheLargestFrameSize)
 namespace {
 
 // Refusals of the platform file that only the host's interfaces decide still name file, line
-// and key.
+// and key. (A port or trunk interface that does not exist yet is no refusal: it is a port whose
+// link is down until the interface appears.)
 struct HostRefusal {
     const char* name;
     const char* text;
@@ -449,11 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostRefusal{"vlan_untagged", "[[port]]\ninterface = \"s0\"\n[[vlan]]\nvid = 5\n[[vlan]]\nvid = 6\nuntagged = [\"x1\"]\n",
                     "7: key vlan[1].untagged: vlan 6: no port named \"x1\" in untagged"},
         HostRefusal{"mirror_destination", "[[port]]\ninterface = \"s0\"\n[[mirror]]\ngroup = 1\ndestination = \"nope\"\n",
-                    "5: key mirror[0].destination: mirror group 1: no port named \"nope\""},
-        HostRefusal{"trunk_interface", "[[port]]\ninterface = \"s0\"\n[[trunk]]\ntrunk = 2\ninterface = \"bond9\"\n",
-                    "5: key trunk[0].interface: no interface named bond9 (trunk 2)"},
-        HostRefusal{"port_interface", "[[port]]\ninterface = \"s0\"\n\n[[port]]\ninterface = \"nope0\"\n",
-                    "4: key port.interface: no interface named nope0"}),
+                    "5: key mirror[0].destination: mirror group 1: no port named \"nope\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -148,6 +148,7 @@ TEST_F(TwoSwitches, WritesAreAuditedAndRecorded)
                            2s))
         << da_->log();
     EXPECT_NE(da_->log().find("audit: uid=0 pid="), std::string::npos);
+    EXPECT_NE(da_->log().find("(0x5004) result 0 (configure lldp tx-interval)"), std::string::npos) << da_->log();
 
     l2g::mgmt::Client c;
     ASSERT_TRUE(c.connect(da_->socket()));
