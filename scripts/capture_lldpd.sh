@@ -37,40 +37,11 @@ work=$(mktemp -d /tmp/l2g-capture.XXXXXX)
 # lldpcli drops to the _lldpd user before it connects, so it must be able to reach the socket.
 chmod 711 "$work"
 
-pids=()
-created_dev=0
-created_cap=0
+stop_tenths=20
+source "$(dirname "$0")/lib/netns.sh"
 
-stop_pid() {
-  local pid=$1
-  kill -0 "$pid" 2>/dev/null || return 0
-  kill -TERM "$pid" 2>/dev/null || true
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.2
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-}
-
-cleanup() {
-  local rc=$?
-  set +e
-  trap - EXIT INT TERM HUP   # run once, also when a signal led here
-  local i
-  # Newest first; a command is listed after its ip parent, so it is stopped before it.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    stop_pid "${pids[$i]}"
-  done
-  wait 2>/dev/null
-  [ "$created_dev" = 1 ] && ip netns del "$ns_dev" && created_dev=0
-  [ "$created_cap" = 1 ] && ip netns del "$ns_cap" && created_cap=0
-  rm -rf "$work"
-  exit "$rc"
-}
-trap cleanup EXIT INT TERM HUP
-
-ip netns add "$ns_dev"; created_dev=1
-ip netns add "$ns_cap"; created_cap=1
+netns_add "$ns_dev"
+netns_add "$ns_cap"
 in_dev() { ip netns exec "$ns_dev" "$@"; }
 in_cap() { ip netns exec "$ns_cap" "$@"; }
 
@@ -78,20 +49,8 @@ in_cap() { ip netns exec "$ns_cap" "$@"; }
 # namespace and records its own PID ("ip netns exec" forks, so $! would be ip's PID). The
 # command's output goes to the log, never to our stdout.
 spawn() {
-  local ns=$1 log=$2; shift 2
-  local pidfile
-  pidfile=$(mktemp "$work/pid.XXXXXX")
-  ip netns exec "$ns" sh -c 'echo $$ >"$0"; exec "$@"' "$pidfile" "$@" </dev/null >"$log" 2>&1 &
-  local ip_pid=$! pid=""
-  for _ in $(seq 1 50); do
-    pid=$(cat "$pidfile" 2>/dev/null || true)
-    [ -n "$pid" ] && break
-    sleep 0.1
-  done
-  [ -n "$pid" ] || { echo "could not start $1" >&2; exit 1; }
-  # The command first, then the ip process that waits for it.
-  pids+=("$ip_pid" "$pid")
-  spawned=$pid
+  local ns=$1; shift
+  spawn_in "$ns" "$(mktemp "$work/pid.XXXXXX")" "$@" || { echo "could not start $ns" >&2; exit 1; }
 }
 
 # Two links: port p0 carries the civic location and the 802.3at power extension, port p1 the

@@ -26,28 +26,13 @@ CTL=$BUILD/cli/l2g-lldpctl
 tag=l2gdemo-$$
 work=$(mktemp -d /tmp/l2g-demo.XXXXXX)
 chmod 711 "$work"   # lldpcli drops privileges before it reaches lldpd's socket in here
-made=()
-pids=()
-cleanup() {
-    local rc=$? i pid
-    set +e
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[$i]}
-        kill -0 "$pid" 2>/dev/null || continue
-        kill -TERM "$pid" 2>/dev/null
-        for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$pid" 2>/dev/null
-    done
-    for ns in "${made[@]}"; do ip netns del "$ns" 2>/dev/null; done
-    rm -rf "$work"
-    [ $rc -eq 0 ] && echo "== removed the namespaces and everything in them"
-    exit $rc
-}
-trap cleanup EXIT INT TERM HUP
+stop_tenths=50
+source "$ROOT/scripts/lib/netns.sh"
+on_exit() { [ "$1" -eq 0 ] && echo "== removed the namespaces and everything in them"; }
 
 ns() { echo "$tag-$1"; }
 for n in sw1 sw2 sw3 host0; do
-    ip netns add "$(ns $n)"; made+=("$(ns $n)")
+    netns_add "$(ns $n)"
     ip -n "$(ns $n)" link set lo up
 done
 link() {   # ns1 if1 ns2 if2
@@ -64,15 +49,7 @@ ip -n "$(ns sw3)" addr add 192.0.2.3/24 dev e1
 ip -n "$(ns host0)" addr add 192.0.2.100/24 dev eth0
 
 # spawn NS LOG command...: runs in the namespace; records the program's own PID.
-spawn() {
-    local n=$1 log=$2; shift 2
-    local pidfile=$work/pid.$RANDOM
-    ip netns exec "$(ns $n)" sh -c 'echo $$ >"$0"; exec "$@"' "$pidfile" "$@" </dev/null >"$log" 2>&1 &
-    pids+=("$!")
-    for _ in $(seq 1 50); do [ -s "$pidfile" ] && break; sleep 0.1; done
-    spawned=$(cat "$pidfile")
-    pids+=("$spawned")
-}
+spawn() { spawn_in "$(ns $1)" "$work/pid.$RANDOM" "$2" "${@:3}" || fail "${*:3} did not start"; }
 
 # The startup configuration, in l2g-lldpctl's words: every port sending and receiving with all
 # optional TLVs, an LLDPDU every 5 seconds so the demo does not wait long.

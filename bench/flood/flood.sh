@@ -43,41 +43,15 @@ ns_sw=$tag-sw
 ns_peer=$tag-peer
 work=$(mktemp -d /tmp/l2g-flood.XXXXXX)
 chmod 711 "$work"   # lldpcli drops privileges before it reaches lldpd's socket in here
-made=()
-pids=()
-
-stop_pid() {
-    local pid=$1
-    kill -0 "$pid" 2>/dev/null || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-}
-stop_all() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_pid "${pids[$i]}"; done
-    pids=()
-}
-teardown() {
-    stop_all
-    local ns
-    for ns in "${made[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
-    made=()
-}
-cleanup() {
-    local rc=$?
-    set +e
-    teardown
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT INT TERM HUP
+stop_tenths=50
+source "$(dirname "$0")/../../scripts/lib/netns.sh"
+teardown() { stop_all; netns_del_all; }
 
 # setup P: the switch namespace with ports s0..s(P-1), each joined to p<i> in the peer namespace.
 setup() {
     local n=$1 i
-    ip netns add "$ns_sw"; made+=("$ns_sw")
-    ip netns add "$ns_peer"; made+=("$ns_peer")
+    netns_add "$ns_sw"
+    netns_add "$ns_peer"
     for ((i = 0; i < n; i++)); do
         ip link add "s$i" netns "$ns_sw" type veth peer name "p$i" netns "$ns_peer"
         ip -n "$ns_sw" link set "s$i" up
@@ -88,18 +62,7 @@ setup() {
 
 # spawn NAME command...: in the switch namespace; sets $spawned to the program's own PID.
 spawn() {
-    local name=$1; shift
-    rm -f "$work/$name.pid"
-    ip netns exec "$ns_sw" sh -c 'echo $$ >"$0"; exec "$@"' "$work/$name.pid" "$@" </dev/null >"$work/$name.log" 2>&1 &
-    pids+=("$!")
-    spawned=""
-    for _ in $(seq 1 50); do
-        spawned=$(cat "$work/$name.pid" 2>/dev/null || true)
-        [ -n "$spawned" ] && break
-        sleep 0.1
-    done
-    [ -n "$spawned" ] || { echo "could not start $name" >&2; exit 1; }
-    pids+=("$spawned")
+    spawn_in "$ns_sw" "$work/$1.pid" "$work/$1.log" "${@:2}" || { echo "could not start $1" >&2; exit 1; }
 }
 
 start_l2g() {   # ports [startup-file]

@@ -40,24 +40,11 @@ tag=l2gms-$$
 ns_sw=$tag-sw
 ns_peer=$tag-peer
 work=$(mktemp -d /tmp/l2g-scrape.XXXXXX)
-made=()
-daemon_pid=""
-cleanup() {
-    local rc=$?
-    set +e
-    if [ -n "$daemon_pid" ] && kill -0 "$daemon_pid" 2>/dev/null; then
-        kill -TERM "$daemon_pid"
-        for _ in $(seq 1 50); do kill -0 "$daemon_pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$daemon_pid" 2>/dev/null
-    fi
-    for ns in "${made[@]}"; do ip netns del "$ns"; done
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT INT TERM HUP
+stop_tenths=50
+source "$(dirname "$0")/../../scripts/lib/netns.sh"
 
-ip netns add "$ns_sw"; made+=("$ns_sw")
-ip netns add "$ns_peer"; made+=("$ns_peer")
+netns_add "$ns_sw"
+netns_add "$ns_peer"
 ip -n "$ns_sw" link set lo up
 args=()
 for ((i = 0; i < PORTS; i++)); do
@@ -67,11 +54,9 @@ for ((i = 0; i < PORTS; i++)); do
     args+=(--interface "s$i:ge$((i + 1))")
 done
 
-ip netns exec "$ns_sw" sh -c 'echo $$ >"$0"; exec "$@"' "$work/l2g.pid" "$L2G" --foreground \
-    --socket "$work/l2g.sock" --metrics "$ADDR" "${args[@]}" </dev/null >"$work/l2g.log" 2>&1 &
-for _ in $(seq 1 100); do [ -S "$work/l2g.sock" ] && break; sleep 0.1; done
-daemon_pid=$(cat "$work/l2g.pid")
-[ -S "$work/l2g.sock" ] || { cat "$work/l2g.log"; echo "l2g-lldpd did not start" >&2; exit 1; }
+spawn_in "$ns_sw" "$work/l2g.pid" "$work/l2g.log" "$L2G" --foreground \
+    --socket "$work/l2g.sock" --metrics "$ADDR" "${args[@]}" || { cat "$work/l2g.log"; echo "l2g-lldpd did not start" >&2; exit 1; }
+wait_for 100 test -S "$work/l2g.sock" || { cat "$work/l2g.log"; echo "l2g-lldpd did not start" >&2; exit 1; }
 
 in_sw() { ip netns exec "$ns_sw" "$@"; }
 ip netns exec "$ns_peer" python3 "$PY" neighbors --ports "$PORTS"

@@ -30,46 +30,19 @@ tag=l2gb$$
 work=$(mktemp -d /tmp/l2g-snmpbench.XXXXXX)
 chmod 711 "$work"
 export MIBS= SNMPCONFPATH=$work SNMP_PERSISTENT_DIR=$work/persist
-made=()
-pids=()
-stop_pid() {
-    local pid=$1
-    kill -0 "$pid" 2>/dev/null || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    # l2g-lldpd takes about 6 s to stop with 64 ports (with or without SNMP).
-    for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-    echo "$(cat /proc/"$pid"/comm 2>/dev/null) ($pid) did not stop within 20 s: killed" >&2
-    kill -KILL "$pid" 2>/dev/null || true
-}
-cleanup() {
-    set +e
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_pid "${pids[$i]}"; done
-    wait 2>/dev/null
-    for ns in "${made[@]}"; do ip netns del "$ns"; done
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM HUP
-wait_for() {
-    local n=$1
-    shift
-    for _ in $(seq 1 "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    return 1
-}
+# l2g-lldpd takes about 6 s to stop with 64 ports (with or without SNMP).
+stop_tenths=200
+source "$(dirname "$0")/../../scripts/lib/netns.sh"
 spawn() {   # namespace, name, command...
-    local ns=$1 name=$2
-    shift 2
-    ip netns exec "$ns" sh -c 'echo $$ >"$0"; exec "$@"' "$work/$name.pid" "$@" >"$work/$name.log" 2>&1 &
-    wait_for 50 test -s "$work/$name.pid" || { echo "$* did not start" >&2; exit 1; }
-    pids+=("$(cat "$work/$name.pid")")
+    spawn_in "$1" "$work/$2.pid" "$work/$2.log" "${@:3}" || { echo "${*:3} did not start" >&2; exit 1; }
 }
 echo "hexOutputLength 0" >"$work/snmp.conf"
 
 # One setup: the measured agent's namespace (its snmpd on 127.0.0.1:1161) and the peers'.
 setup() {   # name
     local s=$1 i
-    ip netns add "$tag-$s" && made+=("$tag-$s")
-    ip netns add "$tag-$s-peer" && made+=("$tag-$s-peer")
+    netns_add "$tag-$s"
+    netns_add "$tag-$s-peer"
     ip -n "$tag-$s" link set lo up
     for ((i = 0; i < PORTS; i++)); do
         ip link add "e$i" netns "$tag-$s" type veth peer name "p$i" netns "$tag-$s-peer"

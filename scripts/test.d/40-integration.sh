@@ -25,23 +25,8 @@ work=$(mktemp -d /tmp/l2g-stage40.XXXXXX)
 tag=l2gs40-$$
 ns_sw=$tag-sw
 ns_peer=$tag-peer
-made=()
-daemon_pid=""
-cleanup() {
-    local rc=$?
-    set +e
-    if [ -n "$daemon_pid" ] && kill -0 "$daemon_pid" 2>/dev/null; then
-        kill -TERM "$daemon_pid"
-        for _ in $(seq 1 50); do kill -0 "$daemon_pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$daemon_pid" 2>/dev/null
-    fi
-    for ns in "${made[@]}"; do ip netns del "$ns"; done
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT INT TERM HUP
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+stop_tenths=50
+source "$(dirname "$0")/../lib/netns.sh"
 skip() {
     [ "${CI:-}" = true ] && fail "$* (CI=true: a stage that cannot run fails)"
     echo "SKIP: $*"
@@ -69,24 +54,18 @@ lldpd=$BUILD/daemon/l2g-lldpd
 if [ ! -x "$ctl" ]; then
     skip "$ctl was not built"
 fi
-if ! ip netns add "$ns_sw" 2>/dev/null; then
+if ! netns_add "$ns_sw" 2>/dev/null; then
     skip "cannot create network namespaces here"
 fi
-made+=("$ns_sw")
-ip netns add "$ns_peer"; made+=("$ns_peer")
+netns_add "$ns_peer"
 ip link add s0 netns "$ns_sw" type veth peer name p0 netns "$ns_peer"
 ip -n "$ns_sw" link set s0 up
 ip -n "$ns_peer" link set p0 up
 
 sock=$work/sw.sock
-ip netns exec "$ns_sw" sh -c 'echo $$ >"$0"; exec "$@"' "$work/pid" "$lldpd" --foreground --socket "$sock" \
-    --interface s0:ge1 >"$work/daemon.log" 2>&1 &
-for _ in $(seq 1 50); do
-    daemon_pid=$(cat "$work/pid" 2>/dev/null || true)
-    [ -n "$daemon_pid" ] && [ -S "$sock" ] && break
-    sleep 0.1
-done
-[ -S "$sock" ] || { cat "$work/daemon.log"; fail "the daemon did not create its socket"; }
+spawn_in "$ns_sw" "$work/pid" "$work/daemon.log" "$lldpd" --foreground --socket "$sock" --interface s0:ge1 ||
+    { cat "$work/daemon.log"; fail "the daemon did not start"; }
+wait_for 50 test -S "$sock" || { cat "$work/daemon.log"; fail "the daemon did not create its socket"; }
 
 out=$("$ctl" --socket "$sock" raw 0x5201)
 echo "$out" | head -1 | grep -qx 'result 0' || fail "raw 0x5201: $out"

@@ -20,25 +20,17 @@ command -v python3 >/dev/null || { echo "FAIL: python3 is needed"; exit 1; }
 tag=l2gsoak$$
 work=$(mktemp -d /tmp/l2g-soak.XXXXXX)
 chmod 711 "$work"   # the throwaway users connect to the socket in here
-made=()
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-    for ns in "${made[@]}"; do ip netns del "$ns" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM HUP
+source "$(dirname "$0")/../lib/netns.sh"
 failures=0
 fail() { echo "FAIL [$label]: $*"; failures=$((failures + 1)); }
 
 ns_sw=$tag-sw
 ns_peer=$tag-peer
-if ! ip netns add "$ns_sw" 2>/dev/null; then
+if ! netns_add "$ns_sw" 2>/dev/null; then
     echo "SKIP: cannot create network namespaces here"
     exit 0
 fi
-made+=("$ns_sw")
-ip netns add "$ns_peer"; made+=("$ns_peer")
+netns_add "$ns_peer"
 ip -n "$ns_sw" link set lo up
 ip link add s0 netns "$ns_sw" type veth peer name p0 netns "$ns_peer"
 ip -n "$ns_sw" link set s0 up
@@ -70,6 +62,7 @@ stop_daemon() {
     kill -TERM "$daemon_pid" 2>/dev/null
     for _ in $(seq 1 100); do kill -0 "$daemon_pid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$daemon_pid" 2>/dev/null; then fail "the daemon did not stop on SIGTERM"; kill -KILL "$daemon_pid"; fi
+    forget_pid "$daemon_pid"
     daemon_pid=""
     sleep 0.2
     if grep -qE 'AddressSanitizer|ThreadSanitizer|LeakSanitizer|runtime error:' "$work/daemon.log"; then

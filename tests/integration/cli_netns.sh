@@ -47,50 +47,12 @@ ns_copy=$tag-copy
 work=$(mktemp -d /tmp/l2g-cli.XXXXXX)
 # lldpcli drops to the _lldpd user before it connects, so it must reach its socket.
 chmod 711 "$work"
-made=()
-pids=()
-
-stop_pid() {
-    local pid=$1
-    kill -0 "$pid" 2>/dev/null || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 1 30); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-}
-cleanup() {
-    local rc=$?
-    set +e
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_pid "${pids[$i]}"; done
-    wait 2>/dev/null
-    for ns in "${made[@]}"; do ip netns del "$ns"; done
-    if [ "$rc" -ne 0 ]; then
-        for f in "$work"/*.log; do [ -f "$f" ] && { echo "---- $f"; tail -20 "$f"; }; done
-    fi
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT INT TERM HUP
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-ok() { echo "ok: $*"; }
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-    local n=$1
-    shift
-    for _ in $(seq 1 "$n"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
+stop_tenths=30
+log_tail_lines=20
+source "$(dirname "$0")/../../scripts/lib/netns.sh"
 
 for ns in "$ns_sw" "$ns_peer" "$ns_copy"; do
-    ip netns add "$ns" || fail "cannot create network namespace $ns"
-    made+=("$ns")
+    netns_add "$ns" || fail "cannot create network namespace $ns"
 done
 ip link add s0 netns "$ns_sw" type veth peer name p0 netns "$ns_peer"
 ip link add c0 netns "$ns_copy" type veth peer name c1 netns "$ns_copy"
@@ -101,13 +63,7 @@ ip -n "$ns_copy" link set c1 up
 sw_mac=$(ip -n "$ns_sw" -j link show s0 | jq -r '.[0].address')
 
 # Starts a command in a namespace and records its PID (the command itself, through exec).
-spawn() {   # namespace, pid file, log, command...
-    local ns=$1 pidfile=$2 log=$3
-    shift 3
-    ip netns exec "$ns" sh -c 'echo $$ >"$0"; exec "$@"' "$pidfile" "$@" >"$log" 2>&1 &
-    wait_for 50 test -s "$pidfile" || fail "$* did not start"
-    pids+=("$(cat "$pidfile")")
-}
+spawn() { spawn_in "$@" || fail "${*:4} did not start"; }   # namespace, pid file, log, command...
 
 cat >"$work/sw.conf" <<'EOF'
 # a fast transmit interval, so that every change shows within a second or two

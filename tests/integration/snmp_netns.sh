@@ -40,59 +40,16 @@ ns_sw=$tag-sw
 ns_peer=$tag-peer
 work=$(mktemp -d /tmp/l2g-snmp.XXXXXX)
 chmod 711 "$work"   # lldpcli drops to the _lldpd user before it connects to its socket
-made=()
-pids=()
 # No MIB files, no system configuration, no persistent files outside the work folder.
 export MIBS= SNMPCONFPATH=$work SNMP_PERSISTENT_DIR=$work/persist
 
-stop_pid() {
-    local pid=$1
-    kill -0 "$pid" 2>/dev/null || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 1 30); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-}
-cleanup() {
-    local rc=$?
-    set +e
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_pid "${pids[$i]}"; done
-    wait 2>/dev/null
-    for ns in "${made[@]}"; do ip netns del "$ns"; done
-    if [ "$rc" -ne 0 ]; then
-        for f in "$work"/*.log; do [ -f "$f" ] && { echo "---- $f"; tail -25 "$f"; }; done
-    fi
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT INT TERM HUP
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-ok() { echo "ok: $*"; }
-wait_for() {   # tenths of a second, command...
-    local n=$1
-    shift
-    for _ in $(seq 1 "$n"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-spawn() {   # namespace, pid file, log, command...
-    local ns=$1 pidfile=$2 log=$3
-    shift 3
-    rm -f "$pidfile"   # a restart must not read the pid of the run before
-    ip netns exec "$ns" sh -c 'echo $$ >"$0"; exec "$@"' "$pidfile" "$@" >"$log" 2>&1 &
-    wait_for 50 test -s "$pidfile" || fail "$* did not start"
-    pids+=("$(cat "$pidfile")")
-}
+stop_tenths=30
+log_tail_lines=25
+source "$(dirname "$0")/../../scripts/lib/netns.sh"
+spawn() { spawn_in "$@" || fail "${*:4} did not start"; }   # namespace, pid file, log, command...
 
 for ns in "$ns_sw" "$ns_peer"; do
-    ip netns add "$ns" || fail "cannot create network namespace $ns"
-    made+=("$ns")
+    netns_add "$ns" || fail "cannot create network namespace $ns"
 done
 ip -n "$ns_sw" link set lo up
 ip link add s0 netns "$ns_sw" type veth peer name p0 netns "$ns_peer"
