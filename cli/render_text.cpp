@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "api/l2g_hex.h"
 #include "cli/render.h"
 #include "cmdlang/civic.h"
 #include "cmdlang/cmdlang.h"
@@ -105,7 +106,7 @@ std::vector<uint8_t> octets_of(const std::string& s)
     unsigned v = 0;
     int digits = 0;
     for (char c : s) {
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = l2g_hex_digit(c);
         if (d < 0) {
             digits = 0;
             v = 0;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <set>
 
+#include "api/l2g_hex.h"
+
 namespace l2g::cmdlang {
 
 bool parse_number(std::string_view w, uint64_t lo, uint64_t hi, uint64_t& out)
@@ -20,14 +22,8 @@ bool parse_number(std::string_view w, uint64_t lo, uint64_t hi, uint64_t& out)
         return false;
     uint64_t v = 0;
     for (char c : w) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
+        int d = base == 16 ? l2g_hex_digit(c) : c >= '0' && c <= '9' ? c - '0' : -1;
+        if (d < 0)
             return false;
         if (v > (UINT64_MAX - uint64_t(d)) / uint64_t(base))
             return false;

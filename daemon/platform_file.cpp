@@ -7,6 +7,8 @@
 #include <sstream>
 #include <toml++/toml.h>
 
+#include "api/l2g_hex.h"
+
 namespace l2g {
 
 namespace {
@@ -296,16 +298,10 @@ bool parse_mac(const std::string& s, MacAddr& out)
             return false;
         unsigned v = 0;
         for (size_t j = 0; j < 2; ++j) {
-            char c = s[3 * i + j];
-            v <<= 4;
-            if (c >= '0' && c <= '9')
-                v |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                v |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                v |= static_cast<unsigned>(c - 'A' + 10);
-            else
+            int d = l2g_hex_digit(s[3 * i + j]);
+            if (d < 0)
                 return false;
+            v = v << 4 | static_cast<unsigned>(d);
         }
         out[i] = static_cast<uint8_t>(v);
     }

@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "api/l2g_hex.h"
 #include "proto/lldp/lldp_config.h"
 
 namespace l2g::snmp {
@@ -111,20 +112,11 @@ std::string text(const char (&field)[N])
 std::string mac_octets(std::string_view s)
 {
     std::string out;
-    auto hexval = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     size_t i = 0;
     while (i < s.size()) {
-        if (i + 1 >= s.size() || hexval(s[i]) < 0 || hexval(s[i + 1]) < 0)
+        if (i + 1 >= s.size() || l2g_hex_digit(s[i]) < 0 || l2g_hex_digit(s[i + 1]) < 0)
             return {};
-        out.push_back(char(hexval(s[i]) * 16 + hexval(s[i + 1])));
+        out.push_back(char(l2g_hex_digit(s[i]) * 16 + l2g_hex_digit(s[i + 1])));
         i += 2;
         if (i < s.size()) {
             if (s[i] != ':' && s[i] != '-' && s[i] != ' ')

@@ -5,25 +5,11 @@
 #include <cstring>
 #include <regex>
 
+#include "api/l2g_hex.h"
 #include "proto/lldp/proto_lldp.h"
 #include "sim_fixture.h"
 
 namespace fb {
-
-namespace {
-
-int nibble(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 Bytes hex(std::string_view text)
 {
@@ -32,7 +18,7 @@ Bytes hex(std::string_view text)
     for (char c : text) {
         if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == ':' || c == '-' || c == '_')
             continue;
-        int v = nibble(c);
+        int v = l2g_hex_digit(c);
         if (v < 0) {
             std::fprintf(stderr, "fb::hex: stray character '%c' in \"%.*s\"\n", c, int(text.size()), text.data());
             std::abort();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api/l2g_hex.h"
 #include "proto/lldp/lldp_tx_build.h"
 #include "proto/lldp/proto_lldp.h"
 #include "support/sim_fixture.h"
@@ -20,14 +21,8 @@ inline std::vector<uint8_t> hex(const std::string& s)
     std::vector<uint8_t> out;
     int hi = -1;
     for (char c : s) {
-        int v;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
-        else
+        int v = l2g_hex_digit(c);
+        if (v < 0)
             continue;
         if (hi < 0) {
             hi = v;
