@@ -286,4 +286,26 @@ static const char* const lldp_mau_type_text[LLDP_MAU_TYPE_NUM] = {
     "10GBASE-SW",                      /* 40 */
 };
 
+/* The texts of autoneg_cap_str: entry i for the advertised capability bit 0x8000 >> i, joined by
+ * ", " in this order; a reader of the view maps the text back to its bits with this table. */
+#define LLDP_AUTONEG_CAP_NUM 16u
+L2G_TABLE const char* const lldp_autoneg_cap_text[LLDP_AUTONEG_CAP_NUM] = {
+    "Other or unknown",                                      /* 0x8000 */
+    "10BASE-T  half duplex",                                 /* 0x4000 */
+    "10BASE-T  full duplex",                                 /* 0x2000 */
+    "100BASE-T4",                                            /* 0x1000 */
+    "100BASE-TX half duplex",                                /* 0x0800 */
+    "100BASE-TX full duplex",                                /* 0x0400 */
+    "100BASE-T2 half duplex",                                /* 0x0200 */
+    "100BASE-T2 full duplex",                                /* 0x0100 */
+    "PAUSE for full-duplex links",                           /* 0x0080 */
+    "Asymmetric PAUSE for full-duplex links",                /* 0x0040 */
+    "Symmetric PAUSE for full-duplex links",                 /* 0x0020 */
+    "Asymmetric and Symmetric PAUSE for full-duplex links",  /* 0x0010 */
+    "1000BASE-X, -LX, -SX, -CX half duplex",                 /* 0x0008 */
+    "1000BASE-X, -LX, -SX, -CX full duplex",                 /* 0x0004 */
+    "1000BASE-T half duplex",                                /* 0x0002 */
+    "1000BASE-T full duplex",                                /* 0x0001 */
+};
+
 #endif /* L2G_API_LLDP_DISPLAY_H */

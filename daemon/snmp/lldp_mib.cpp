@@ -164,38 +164,21 @@ std::string id_octets(uint16_t subtype, uint16_t mac_subtype, uint16_t net_subty
     return str;
 }
 
-// Advertised auto-negotiation capabilities back from the view's text (bit 0x8000 first).
-constexpr std::pair<uint16_t, std::string_view> kAutonegText[] = {
-    {0x8000, "Other or unknown"},
-    {0x4000, "10BASE-T  half duplex"},
-    {0x2000, "10BASE-T  full duplex"},
-    {0x1000, "100BASE-T4"},
-    {0x0800, "100BASE-TX half duplex"},
-    {0x0400, "100BASE-TX full duplex"},
-    {0x0200, "100BASE-T2 half duplex"},
-    {0x0100, "100BASE-T2 full duplex"},
-    {0x0080, "PAUSE for full-duplex links"},
-    {0x0040, "Asymmetric PAUSE for full-duplex links"},
-    {0x0020, "Symmetric PAUSE for full-duplex links"},
-    {0x0010, "Asymmetric and Symmetric PAUSE for full-duplex links"},
-    {0x0008, "1000BASE-X, -LX, -SX, -CX half duplex"},
-    {0x0004, "1000BASE-X, -LX, -SX, -CX full duplex"},
-    {0x0002, "1000BASE-T half duplex"},
-    {0x0001, "1000BASE-T full duplex"},
-};
-
+// Advertised auto-negotiation capabilities back from the view's text (api/lldp_display.h).
 uint16_t autoneg_bits(std::string_view s)
 {
     uint16_t bits = 0;
     while (!s.empty()) {
         size_t best = 0;
         uint16_t bit = 0;
-        for (const auto& [b, t] : kAutonegText)
+        for (unsigned i = 0; i < LLDP_AUTONEG_CAP_NUM; ++i) {
+            std::string_view t = lldp_autoneg_cap_text[i];
             if (t.size() > best && s.substr(0, t.size()) == t &&
                 (s.size() == t.size() || s.substr(t.size(), 2) == ", ")) {
                 best = t.size();
-                bit = b;
+                bit = static_cast<uint16_t>(0x8000u >> i);
             }
+        }
         if (best == 0)
             break;   // a text the view does not write: stop rather than guess
         bits |= bit;

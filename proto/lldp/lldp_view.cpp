@@ -6,6 +6,7 @@
 // and asks the platform for the live data afterwards.
 #include "proto/lldp/lldp_view.h"
 
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -48,36 +49,40 @@ struct BitText {
 
 // System capabilities, appended from the lowest bit up.
 constexpr BitText kCapaText[] = {
-    {0x0001, ", Other"},
-    {0x0002, ", Repeater"},
-    {0x0004, ", Bridge"},
-    {0x0008, ", WLAN"},
-    {0x0010, ", Router"},
-    {0x0020, ", Telephone"},
-    {0x0040, ", DOCSIS cable device"},
-    {0x0080, ", Station Only"},
+    {0x0001, "Other"},
+    {0x0002, "Repeater"},
+    {0x0004, "Bridge"},
+    {0x0008, "WLAN"},
+    {0x0010, "Router"},
+    {0x0020, "Telephone"},
+    {0x0040, "DOCSIS cable device"},
+    {0x0080, "Station Only"},
 };
 
 // Advertised auto-negotiation capabilities, appended in wire order (first bit = 0x8000).
-constexpr BitText kAutonegCapText[] = {
-    {0x8000, ", Other or unknown"},
-    {0x4000, ", 10BASE-T  half duplex"},
-    {0x2000, ", 10BASE-T  full duplex"},
-    {0x1000, ", 100BASE-T4"},
-    {0x0800, ", 100BASE-TX half duplex"},
-    {0x0400, ", 100BASE-TX full duplex"},
-    {0x0200, ", 100BASE-T2 half duplex"},
-    {0x0100, ", 100BASE-T2 full duplex"},
-    {0x0080, ", PAUSE for full-duplex links"},
-    {0x0040, ", Asymmetric PAUSE for full-duplex links"},
-    {0x0020, ", Symmetric PAUSE for full-duplex links"},
-    {0x0010, ", Asymmetric and Symmetric PAUSE for full-duplex links"},
-    {0x0008, ", 1000BASE-X, -LX, -SX, -CX half duplex"},
-    {0x0004, ", 1000BASE-X, -LX, -SX, -CX full duplex"},
-    {0x0002, ", 1000BASE-T half duplex"},
-    {0x0001, ", 1000BASE-T full duplex"},
-};
+constexpr auto kAutonegCapText = [] {
+    std::array<BitText, LLDP_AUTONEG_CAP_NUM> t{};
+    for (unsigned i = 0; i < LLDP_AUTONEG_CAP_NUM; ++i)
+        t[i] = {static_cast<uint16_t>(0x8000u >> i), lldp_autoneg_cap_text[i]};
+    return t;
+}();
 
+// Appends ", " and the text of each set bit in table order; the field receives the text without
+// its leading ", " when it has at least min_len characters, else it is left empty.
+template <size_t M, typename Table>
+void bits_to_text(char (&field)[M], uint16_t map, const Table& table, size_t min_len)
+{
+    std::memset(field, 0, M);
+    char buf[512] = {};
+    TextWriter w(buf);
+    for (const BitText& b : table)
+        if (map & b.bit) {
+            w.append(", ");
+            w.append(b.text);
+        }
+    if (w.length() >= min_len && w.length() >= 2)
+        view_text_set(field, buf + 2);
+}
 
 constexpr const char* kPseSourceText[] = {"Unknown", "Primary Power Source", "Backup Power Source", "Reserved"};
 constexpr const char* kPdSourceText[] = {"Unknown", "PSE", "Local", "PSE and Local"};
@@ -91,21 +96,6 @@ constexpr const char* kAggNotActive = "Not currently in aggregation";
 constexpr uint8_t kMgmtAddrIpv4 = 1;
 constexpr uint8_t kMgmtAddrIpv6 = 2;
 constexpr uint8_t kMgmtIfSystemPort = 3;
-
-// Appends the text of each set bit in table order; the field receives the text without its
-// leading ", " when it has at least min_len characters, else it is left empty.
-template <size_t N, size_t M>
-void bits_to_text(char (&field)[M], uint16_t map, const BitText (&table)[N], size_t min_len)
-{
-    std::memset(field, 0, M);
-    char buf[512] = {};
-    TextWriter w(buf);
-    for (const BitText& b : table)
-        if (map & b.bit)
-            w.append(b.text);
-    if (w.length() >= min_len && w.length() >= 2)
-        view_text_set(field, buf + 2);
-}
 
 // The VLAN-name text: "%d(%s)," pieces while the text stays below the limit, the last comma
 // removed, "..." when a piece did not fit.
