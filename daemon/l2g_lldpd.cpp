@@ -372,6 +372,15 @@ int main(int argc, char** argv)
         }
         return out;
     };
+    hooks.port_names = [&] {
+        std::vector<std::string> names;
+        for (uint32_t p = 0, n = backend.logic_port_num(); p < n; ++p) {
+            char name[33] = {};
+            backend.port_lport_to_ustr(p, 0, name);
+            names.emplace_back(name);
+        }
+        return names;
+    };
     l2g::metrics::DaemonMetrics watch(backend, nports);
     hooks.mismatches = [&] { return watch.mismatches(); };
     const uint32_t nontrunk = nports - l2g::kTrunkSlots;
