@@ -19,6 +19,7 @@
 
 #include "daemon/config_record.h"
 #include "daemon/metrics/daemon_metrics.h"
+#include "daemon/group_lookup.h"
 #include "daemon/mgmt_server.h"
 #include "daemon/platform_file.h"
 #include "daemon/snmp/snmp_agent.h"
@@ -152,9 +153,8 @@ bool parse_args(int argc, char** argv, Options& o)
 bool resolve_group(const std::string& given, const char* fallback, std::optional<gid_t>& out, std::string& err)
 {
     const std::string& name = given.empty() ? std::string(fallback) : given;
-    group* g = getgrnam(name.c_str());
-    if (g != nullptr)
-        out = g->gr_gid;
+    if (auto gid = l2g::find_group(name))
+        out = *gid;
     else if (!given.empty()) {
         err = "no group named " + given;
         return false;
