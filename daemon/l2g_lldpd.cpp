@@ -425,6 +425,10 @@ int main(int argc, char** argv)
         unload();
         return fail(err);
     }
+    // The parsed requests are needed only at start-up: given back, with the heap pages they held.
+    std::vector<l2g::StartupRequest>().swap(startup);
+    std::vector<std::string>().swap(port_names);
+    malloc_trim(0);
     if (!backend.start(err)) {
         unload();
         return fail(err);
