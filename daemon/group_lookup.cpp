@@ -23,10 +23,12 @@ std::optional<gid_t> group_from_file(const char* file, const std::string& name)
     return out;
 }
 
-std::optional<gid_t> find_group(const std::string& name)
+std::optional<gid_t> find_group(const std::string& name, bool file_only)
 {
     if (auto gid = group_from_file("/etc/group", name))
         return gid;
+    if (file_only)
+        return std::nullopt;
     if (group* g = getgrnam(name.c_str()))
         return g->gr_gid;
     return std::nullopt;

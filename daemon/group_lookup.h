@@ -1,6 +1,6 @@
 // Group names to IDs for the socket's access groups, from the group file where it names them, so
-// that a daemon whose groups are local loads no name service modules; other groups are asked of
-// the name service.
+// that a daemon whose groups are local loads no name service modules (the C library reads the
+// group file itself; a module such as systemd's is loaded only for a name the file lacks).
 #pragma once
 
 #include <sys/types.h>
@@ -14,7 +14,7 @@ namespace l2g {
 // does not name it.
 std::optional<gid_t> group_from_file(const char* file, const std::string& name);
 
-// From /etc/group, else from the name service (getgrnam).
-std::optional<gid_t> find_group(const std::string& name);
+// From /etc/group, else, unless `file_only`, from the name service (getgrnam).
+std::optional<gid_t> find_group(const std::string& name, bool file_only = false);
 
 }  // namespace l2g

@@ -149,11 +149,13 @@ bool parse_args(int argc, char** argv, Options& o)
     return true;
 }
 
-// A group given on the command line must exist; a default one is used only where it exists.
+// A group given on the command line must exist, in the group file or the name service; a default
+// one is used only where the group file has it (the package creates it there), so that a system
+// without it loads no name service module for the question.
 bool resolve_group(const std::string& given, const char* fallback, std::optional<gid_t>& out, std::string& err)
 {
     const std::string& name = given.empty() ? std::string(fallback) : given;
-    if (auto gid = l2g::find_group(name))
+    if (auto gid = l2g::find_group(name, given.empty()))
         out = *gid;
     else if (!given.empty()) {
         err = "no group named " + given;

@@ -43,7 +43,9 @@ TEST(GroupLookup, LocalGroupsAndTheNameServiceAgree)
 {
     // Group 0 is in every group file; a name nobody has is not found either way.
     EXPECT_EQ(l2g::find_group("root"), std::optional<gid_t>(0));
+    EXPECT_EQ(l2g::find_group("root", true), std::optional<gid_t>(0));
     EXPECT_EQ(l2g::find_group("l2g-no-such-group-anywhere"), std::nullopt);
+    EXPECT_EQ(l2g::find_group("l2g-no-such-group-anywhere", true), std::nullopt);
 }
 
 }  // namespace
