@@ -228,6 +228,9 @@ bool Client::neighbor_ages(std::vector<NeighborAge>& out)
     out.resize(head.count);
     if (head.count > 0)
         std::memcpy(out.data(), reply.data() + sizeof head, head.count * sizeof(NeighborAge));
+    return true;
+}
+
 bool Client::neighbors(std::vector<NeighborRecord>& out, NeighborsHead& head)
 {
     std::vector<uint8_t> reply;
