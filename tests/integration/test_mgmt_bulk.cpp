@@ -1,6 +1,6 @@
 // The management socket's bulk reads (the neighbors present, the port names) and the CLI over
 // them: the golden switch with its neighbors behind a real server, each read compared with the
-// same command line sent command by command.
+// same command line sent command by command to the same server.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,6 +22,23 @@
 namespace {
 
 using namespace l2g;
+
+// The socket transport without its bulk reads: what the CLI sends to a daemon that has none.
+class CommandByCommand final : public ctl::Transport {
+public:
+    explicit CommandByCommand(const std::string& path) : s_(ctl::make_socket_transport(path)) {}
+    bool command(uint32_t code, const ctl::Block& in, int32_t& result, ctl::Block& out) override
+    {
+        return s_->command(code, in, result, out);
+    }
+    bool config_record(std::vector<ctl::Request>& out) override { return s_->config_record(out); }
+    bool mismatches(std::vector<ctl::MismatchRow>& out) override { return s_->mismatches(out); }
+    bool neighbor_ages(std::map<uint32_t, uint32_t>& out) override { return s_->neighbor_ages(out); }
+    std::string error() const override { return s_->error(); }
+
+private:
+    std::unique_ptr<ctl::Transport> s_;
+};
 
 class BulkRead : public SimFixture {
 protected:
@@ -116,20 +133,20 @@ TEST_F(BulkRead, CliOverTheSocketShowsWhatTheCommandsShow)
                                  "show neighbors ge4", "show local ge2 lag1", "get neighbor ge1,ge3,ge4,ge5"};
     for (ctl::Format f : {ctl::Format::kText, ctl::Format::kJson, ctl::Format::kKeyValue}) {
         for (const char* line : reads) {
-            cli_test::MuxTransport mux;
+            CommandByCommand one_by_one(path_);
             auto sock = ctl::make_socket_transport(path_);
             std::string want, got;
-            const int want_rc = run(mux, line, f, want);
+            const int want_rc = run(one_by_one, line, f, want);
             EXPECT_EQ(run(*sock, line, f, got), want_rc) << line;
             EXPECT_EQ(got, want) << line;
         }
     }
-    // The neighbors and the names: two requests, whatever the number of ports.
+    // The names, the ages and the neighbors: three requests, whatever the number of ports.
     auto sock = ctl::make_socket_transport(path_);
     std::string out;
     const uint64_t before = ok_replies();
     ASSERT_EQ(run(*sock, "show neighbors --detail", ctl::Format::kJson, out), ctl::kExitOk);
-    EXPECT_EQ(ok_replies() - before, 2u);
+    EXPECT_EQ(ok_replies() - before, 3u);
     EXPECT_NE(out.find("desk-phone"), std::string::npos) << out;
     EXPECT_NE(out.find("build-host"), std::string::npos) << out;
 }
