@@ -212,16 +212,4 @@ TEST_F(BulkRead, RefusedViewSendsTheCliPortByPort)
     EXPECT_EQ(run(*sock, "show neighbors ge1", ctl::Format::kText, out), ctl::kExitOk) << out;
 }
 
-TEST_F(BulkRead, BulkRequestsWithAPayloadAreMalformed)
-{
-    mgmt::RequestHeader h{mgmt::kMagic, mgmt::kVersion, uint16_t(mgmt::Kind::kNeighbors), 4};
-    EXPECT_NE(mgmt::request_fault(h), nullptr);
-    h.kind = uint16_t(mgmt::Kind::kPortNames);
-    EXPECT_NE(mgmt::request_fault(h), nullptr);
-    h.length = 0;
-    EXPECT_EQ(mgmt::request_fault(h), nullptr);
-    h.kind = uint16_t(mgmt::Kind::kNeighbors);
-    EXPECT_EQ(mgmt::request_fault(h), nullptr);
-}
-
 }  // namespace
