@@ -382,9 +382,20 @@ int Ctl::show(const std::vector<std::string>& words)
 
 int Ctl::show_neighbors(const std::vector<uint32_t>& list, bool detail)
 {
-    // The ages are the daemon's; without them the neighbors are shown all the same.
+    // The ages are the daemon's; without them the neighbors are shown all the same. The bulk
+    // read brings them along; otherwise they are asked for first.
+    std::vector<mgmt::NeighborRecord> bulk;
+    const bool have_bulk = t_.neighbors(bulk);
     std::map<uint32_t, uint32_t> ages;
-    const bool have_ages = t_.neighbor_ages(ages);
+    bool have_ages = false;
+    if (have_bulk) {
+        for (const auto& n : bulk)
+            if (n.age != mgmt::kNoAge)
+                ages[n.port] = n.age;
+        have_ages = true;
+    } else {
+        have_ages = t_.neighbor_ages(ages);
+    }
     Json doc;
     Json& all = doc["neighbors"] = Json::object();
     auto add = [&](uint32_t p, const display_entry_t& d, const display_med_entry_t* md) {
@@ -397,8 +408,7 @@ int Ctl::show_neighbors(const std::vector<uint32_t>& list, bool detail)
     };
     // All neighbors in one request where the transport can; the views it gives are those the
     // commands below return.
-    std::vector<mgmt::NeighborRecord> bulk;
-    if (t_.neighbors(bulk)) {
+    if (have_bulk) {
         std::vector<const mgmt::NeighborRecord*> by_port(kMaxPorts, nullptr);
         for (const auto& n : bulk)
             if (n.port < kMaxPorts)

@@ -94,6 +94,7 @@ std::vector<uint8_t> neighbors_reply(const MgmtServer::Hooks& hooks, uint32_t np
         out.resize(at + sizeof(NeighborRecord));
         NeighborRecord rec_head{};
         rec_head.port = p;
+        rec_head.age = kNoAge;
         std::memcpy(out.data() + at, &rec_head, offsetof(NeighborRecord, remote));
         std::memcpy(out.data() + at + offsetof(NeighborRecord, remote), d, sizeof(display_entry_t));
         uint8_t* med = out.data() + at + offsetof(NeighborRecord, med);
@@ -854,6 +855,16 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         auto out = neighbors_reply(hooks_, nports, [this](const uint8_t* block) {
             note_neighbor(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, 0, block);
         });
+        // The ages as the neighbor age request gives them, for the views just read.
+        const auto ages = ages_.ages(NeighborAges::Clock::now());
+        for (size_t at = sizeof(NeighborsHead); at + sizeof(NeighborRecord) <= out.size(); at += sizeof(NeighborRecord)) {
+            uint32_t port = 0, age = kNoAge;
+            std::memcpy(&port, out.data() + at + offsetof(NeighborRecord, port), sizeof port);
+            for (const auto& a : ages)
+                if (a.port == port)
+                    age = a.age;
+            std::memcpy(out.data() + at + offsetof(NeighborRecord, age), &age, sizeof age);
+        }
         reply(c, Kind::kNeighbors, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
         return true;
     }

@@ -230,7 +230,7 @@ struct UpdateRequest {
 static_assert(sizeof(UpdateRequest) == 12);
 
 // The neighbors present, in one reply: for every port whose neighbor view shows a neighbor, that
-// view and the port's LLDP-MED neighbor view, ordered by port. The views are the records the read
+// view, the port's LLDP-MED neighbor view and the neighbor's age, ordered by port. The views are the records the read
 // commands of the same port return (a MED view the agent refused is zeroed). Payload: a
 // NeighborsHead, then `count` NeighborRecord. When the view of some port cannot be read, `result`
 // is the agent's result and `failed_port` that port; `count` is 0 then, and the client reads port
@@ -241,9 +241,10 @@ struct NeighborsHead {
     uint32_t failed_port;  // the port of that view
     uint32_t reserved;     // 0
 };
+constexpr uint32_t kNoAge = 0xFFFFFFFFu;
 struct NeighborRecord {
     uint32_t port;            // logical port
-    uint32_t reserved;        // 0
+    uint32_t age;             // seconds since first seen, as NeighborAge has it; kNoAge when unknown
     display_entry_t remote;   // as SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET returns it
     display_med_entry_t med;  // as SKI_LLDP_PORT_MED_REMOTE_ENTRY_INFO_GET returns it
 };

@@ -141,12 +141,12 @@ TEST_F(BulkRead, CliOverTheSocketShowsWhatTheCommandsShow)
             EXPECT_EQ(got, want) << line;
         }
     }
-    // The names, the ages and the neighbors: three requests, whatever the number of ports.
+    // The names and the neighbors with their ages: two requests, whatever the number of ports.
     auto sock = ctl::make_socket_transport(path_);
     std::string out;
     const uint64_t before = ok_replies();
     ASSERT_EQ(run(*sock, "show neighbors --detail", ctl::Format::kJson, out), ctl::kExitOk);
-    EXPECT_EQ(ok_replies() - before, 3u);
+    EXPECT_EQ(ok_replies() - before, 2u);
     EXPECT_NE(out.find("desk-phone"), std::string::npos) << out;
     EXPECT_NE(out.find("build-host"), std::string::npos) << out;
 }
@@ -180,6 +180,7 @@ TEST_F(BulkRead, ListHoldsOnlyPortsWithANeighborInPortOrder)
         ASSERT_EQ(ski_lldp_cmd_mux(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, &p), 0);
         EXPECT_EQ(std::memcmp(p.octets + SKI_LLDP_OFF_REMOTE_VIEW, &n.remote, sizeof n.remote), 0) << n.port;
         EXPECT_TRUE(n.remote.chassis_subtype != 0 || n.remote.port_subtype != 0);
+        EXPECT_LT(n.age, 5u) << n.port;   // seen first by this request
         ski_lldp_param_t m{};
         std::memcpy(m.octets, &n.port, sizeof n.port);
         ASSERT_EQ(ski_lldp_cmd_mux(SKI_LLDP_PORT_MED_REMOTE_ENTRY_INFO_GET, &m), 0);
