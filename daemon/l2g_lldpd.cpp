@@ -287,10 +287,6 @@ int main(int argc, char** argv)
 {
     // A few threads that allocate little: per-thread malloc arenas would only add resident memory.
     mallopt(M_ARENA_MAX, 2);
-    // Large replies (the neighbor list, the configuration record) are mapped for their request
-    // and unmapped after it; a fixed threshold keeps the C library from moving them into the heap
-    // for good after the first one.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     Options opt;
     if (!parse_args(argc, argv, opt))
         return 2;
