@@ -37,8 +37,17 @@ const cmdlang::PortResolver& Ctl::ports()
 {
     if (have_ports_)
         return ports_;
-    // The local view names every port; the first port it refuses is the end of the table.
+    // The platform's name table where the transport reads it in one request; otherwise the local
+    // view names every port, and the first port it refuses is the end of the table.
     std::vector<std::string> names;
+    if (t_.port_names(names)) {
+        if (names.size() > kMaxPorts)
+            names.resize(kMaxPorts);
+        ports_ = cmdlang::PortTable(std::move(names));
+        have_ports_ = true;
+        return ports_;
+    }
+    names.clear();
     for (uint32_t p = 0; p < kMaxPorts; ++p) {
         Block b = port_block(p);
         if (call(SKI_LLDP_PORT_LOCAL_ENTRY_INFO_GET, b) != 0)
@@ -373,11 +382,43 @@ int Ctl::show(const std::vector<std::string>& words)
 
 int Ctl::show_neighbors(const std::vector<uint32_t>& list, bool detail)
 {
-    // The ages are the daemon's; without them the neighbors are shown all the same.
+    // The ages are the daemon's; without them the neighbors are shown all the same. The bulk
+    // read brings them along; otherwise they are asked for first.
+    std::vector<mgmt::NeighborRecord> bulk;
+    const bool have_bulk = t_.neighbors(bulk);
     std::map<uint32_t, uint32_t> ages;
-    const bool have_ages = t_.neighbor_ages(ages);
+    bool have_ages = false;
+    if (have_bulk) {
+        for (const auto& n : bulk)
+            if (n.age != mgmt::kNoAge)
+                ages[n.port] = n.age;
+        have_ages = true;
+    } else {
+        have_ages = t_.neighbor_ages(ages);
+    }
     Json doc;
     Json& all = doc["neighbors"] = Json::object();
+    auto add = [&](uint32_t p, const display_entry_t& d, const display_med_entry_t* md) {
+        Json j = entry_json(d);
+        if (md && (md->capa_valid == 1 || md->tlv_present != 0))
+            j["med"] = med_json(*md);
+        if (auto a = ages.find(p); have_ages && a != ages.end())
+            j["age"] = a->second;
+        all[key_of(all, p)] = j;
+    };
+    // All neighbors in one request where the transport can; the views it gives are those the
+    // commands below return.
+    if (have_bulk) {
+        std::vector<const mgmt::NeighborRecord*> by_port(kMaxPorts, nullptr);
+        for (const auto& n : bulk)
+            if (n.port < kMaxPorts)
+                by_port[n.port] = &n;
+        for (uint32_t p : list)
+            if (p < kMaxPorts && by_port[p] && entry_present(by_port[p]->remote))
+                add(p, by_port[p]->remote, &by_port[p]->med);
+        emit(doc, [&] { neighbors_text(out_, all, detail); });
+        return kExitOk;
+    }
     for (uint32_t p : list) {
         Block b = port_block(p);
         if (int32_t r = call(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, b); r != 0) {
@@ -387,16 +428,13 @@ int Ctl::show_neighbors(const std::vector<uint32_t>& list, bool detail)
         auto d = record_at<display_entry_t>(b, SKI_LLDP_OFF_REMOTE_VIEW);
         if (!entry_present(d))
             continue;
-        Json j = entry_json(d);
         Block m = port_block(p);
         if (call(SKI_LLDP_PORT_MED_REMOTE_ENTRY_INFO_GET, m) == 0) {
             auto md = record_at<display_med_entry_t>(m, SKI_LLDP_OFF_REMOTE_VIEW);
-            if (md.capa_valid == 1 || md.tlv_present != 0)
-                j["med"] = med_json(md);
+            add(p, d, &md);
+        } else {
+            add(p, d, nullptr);
         }
-        if (auto a = ages.find(p); have_ages && a != ages.end())
-            j["age"] = a->second;
-        all[key_of(all, p)] = j;
     }
     emit(doc, [&] { neighbors_text(out_, all, detail); });
     return kExitOk;

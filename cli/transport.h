@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cmdlang/cmdlang.h"
+#include "mgmt/mgmt_proto.h"
 
 namespace l2g::ctl {
 
@@ -50,6 +51,21 @@ public:
     virtual bool neighbor_ages(std::map<uint32_t, uint32_t>& out)
     {
         out.clear();
+        return false;
+    }
+    // Bulk reads, each one request where the transport has them. False when it has not, or when
+    // the answer does not stand for what the commands would return (a view the agent refused):
+    // the caller then sends the commands one by one, which also reports any failure.
+    // The neighbor views of every port that has a neighbor, ordered by port.
+    virtual bool neighbors(std::vector<mgmt::NeighborRecord>& out)
+    {
+        (void)out;
+        return false;
+    }
+    // The names of all ports, by logical port.
+    virtual bool port_names(std::vector<std::string>& out)
+    {
+        (void)out;
         return false;
     }
     virtual std::string error() const = 0;

@@ -65,6 +65,25 @@ public:
         return true;
     }
 
+    bool neighbors(std::vector<mgmt::NeighborRecord>& out) override
+    {
+        if (!connect())
+            return false;
+        mgmt::NeighborsHead head{};
+        if (!client_.neighbors(out, head))
+            return bulk_failed();
+        return head.result == 0;
+    }
+
+    bool port_names(std::vector<std::string>& out) override
+    {
+        if (!connect())
+            return false;
+        if (!client_.port_names(out))
+            return bulk_failed();
+        return !out.empty();
+    }
+
     std::string error() const override { return error_; }
 
 private:
@@ -81,6 +100,14 @@ private:
     static std::string field(const char (&f)[N])
     {
         return std::string(f, strnlen(f, N));
+    }
+    // A daemon without the bulk reads drops the connection after refusing one: the next
+    // command connects again.
+    bool bulk_failed()
+    {
+        client_.close();
+        connected_ = false;
+        return false;
     }
     bool fail()
     {

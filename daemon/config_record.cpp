@@ -1,5 +1,6 @@
 #include "daemon/config_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "api/ski_lldp_cmd.h"
@@ -26,6 +27,14 @@ std::optional<uint32_t> ConfigRecord::target_of(uint32_t code, const uint8_t* bl
     return u32_at(block, c->target_off);
 }
 
+std::vector<uint8_t> ConfigRecord::used_part(const uint8_t* block)
+{
+    size_t n = mgmt::kBlockSize;
+    while (n > 0 && block[n - 1] == 0)
+        --n;
+    return std::vector<uint8_t>(block, block + n);
+}
+
 bool ConfigRecord::note(uint32_t code, const uint8_t* block)
 {
     bool recorded = false;
@@ -34,28 +43,36 @@ bool ConfigRecord::note(uint32_t code, const uint8_t* block)
         return true;
     std::lock_guard lk(mu_);
     for (auto& e : entries_) {
-        if (e.code != code)
-            continue;
-        bool dummy;
-        if (target_of(code, e.block.data(), dummy) == target) {
+        if (e.code == code && e.target == target) {
             // Keeps its place: later commands may depend on it (a policy before its binding).
-            std::memcpy(e.block.data(), block, mgmt::kBlockSize);
+            e.used = used_part(block);
             return true;
         }
     }
     if (entries_.size() >= mgmt::kConfigRecordMax)
         return false;
-    mgmt::ConfigCommand c;
-    c.code = code;
-    std::memcpy(c.block.data(), block, mgmt::kBlockSize);
-    entries_.push_back(c);
+    entries_.push_back(Entry{code, target, used_part(block)});
     return true;
 }
 
 std::vector<mgmt::ConfigCommand> ConfigRecord::snapshot() const
 {
     std::lock_guard lk(mu_);
-    return entries_;
+    std::vector<mgmt::ConfigCommand> out(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        out[i].code = entries_[i].code;
+        std::copy(entries_[i].used.begin(), entries_[i].used.end(), out[i].block.begin());
+    }
+    return out;
+}
+
+size_t ConfigRecord::stored_octets() const
+{
+    std::lock_guard lk(mu_);
+    size_t n = 0;
+    for (const auto& e : entries_)
+        n += e.used.size();
+    return n;
 }
 
 }  // namespace l2g

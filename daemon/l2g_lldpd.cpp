@@ -7,7 +7,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <syslog.h>
-#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -19,7 +18,9 @@
 
 #include "daemon/config_record.h"
 #include "daemon/metrics/daemon_metrics.h"
+#include "daemon/group_lookup.h"
 #include "daemon/mgmt_server.h"
+#include "daemon/service_notify.h"
 #include "daemon/platform_file.h"
 #include "daemon/snmp/snmp_agent.h"
 #include "daemon/startup_config.h"
@@ -148,13 +149,14 @@ bool parse_args(int argc, char** argv, Options& o)
     return true;
 }
 
-// A group given on the command line must exist; a default one is used only where it exists.
+// A group given on the command line must exist, in the group file or the name service; a default
+// one is used only where the group file has it (the package creates it there), so that a system
+// without it loads no name service module for the question.
 bool resolve_group(const std::string& given, const char* fallback, std::optional<gid_t>& out, std::string& err)
 {
     const std::string& name = given.empty() ? std::string(fallback) : given;
-    group* g = getgrnam(name.c_str());
-    if (g != nullptr)
-        out = g->gr_gid;
+    if (auto gid = l2g::find_group(name, given.empty()))
+        out = *gid;
     else if (!given.empty()) {
         err = "no group named " + given;
         return false;
@@ -372,6 +374,15 @@ int main(int argc, char** argv)
         }
         return out;
     };
+    hooks.port_names = [&] {
+        std::vector<std::string> names;
+        for (uint32_t p = 0, n = backend.logic_port_num(); p < n; ++p) {
+            char name[33] = {};
+            backend.port_lport_to_ustr(p, 0, name);
+            names.emplace_back(name);
+        }
+        return names;
+    };
     l2g::metrics::DaemonMetrics watch(backend, nports);
     hooks.mismatches = [&] { return watch.mismatches(); };
     const uint32_t nontrunk = nports - l2g::kTrunkSlots;
@@ -416,6 +427,10 @@ int main(int argc, char** argv)
         unload();
         return fail(err);
     }
+    // The parsed requests are needed only at start-up: given back, with the heap pages they held.
+    std::vector<l2g::StartupRequest>().swap(startup);
+    std::vector<std::string>().swap(port_names);
+    malloc_trim(0);
     if (!backend.start(err)) {
         unload();
         return fail(err);
@@ -485,8 +500,8 @@ int main(int argc, char** argv)
     l2g::log_printf(LOG_INFO, "running: %u ports, management socket %s", nports - l2g::kTrunkSlots,
                     opt.socket_path.c_str());
     // The startup configuration is applied and clients are served: a Type=notify unit is up.
-    sd_notifyf(0, "READY=1\nSTATUS=%u ports, management socket %s", nports - l2g::kTrunkSlots,
-               opt.socket_path.c_str());
+    l2g::service_notify("READY=1\nSTATUS=" + std::to_string(nports - l2g::kTrunkSlots) + " ports, management socket " +
+                        opt.socket_path);
     if (opt.debug)
         l2g::log_console(backend.describe().c_str());
 
@@ -498,7 +513,7 @@ int main(int argc, char** argv)
             server.look_at_neighbors();   // an age counts from when the neighbor was learnt
     }
     l2g::log_printf(LOG_INFO, "stopping on signal %d", sig);
-    sd_notify(0, "STOPPING=1");
+    l2g::service_notify("STOPPING=1");
     if (subagent)
         subagent->stop();
     watch.stop();

@@ -61,6 +61,55 @@ void audit_write(const std::string& client, uint32_t family, uint32_t code, cons
         log_printf(LOG_WARNING, "the configuration record is full; show running-config is incomplete");
 }
 
+namespace {
+
+// The neighbor views of the ports that have a neighbor, read with the multiplexer's own commands
+// port by port, so that the reply holds what those commands return; `seen` gets each neighbor
+// view read.
+std::vector<uint8_t> neighbors_reply(const MgmtServer::Hooks& hooks, uint32_t nports,
+                                     const std::function<void(const uint8_t* block)>& seen)
+{
+    nports = std::min(nports, kNeighborsMax);
+    NeighborsHead head{};
+    std::vector<uint8_t> out(sizeof head);
+    alignas(display_entry_t) uint8_t block[kBlockSize];
+    auto read = [&](uint32_t code, uint32_t port) {
+        std::memset(block, 0, sizeof block);
+        std::memcpy(block + SKI_LLDP_OFF_PORT, &port, sizeof port);
+        bool found = false;
+        int32_t r = hooks.command(kLldpFamily, code, block, found);
+        return found ? r : -1;
+    };
+    for (uint32_t p = 0; p < nports; ++p) {
+        if (int32_t r = read(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, p); r != 0) {
+            head = NeighborsHead{0, r, p, 0};
+            out.resize(sizeof head);
+            break;
+        }
+        seen(block);
+        const auto* d = reinterpret_cast<const display_entry_t*>(block + SKI_LLDP_OFF_REMOTE_VIEW);
+        if (d->chassis_subtype == 0 && d->port_subtype == 0)
+            continue;
+        const size_t at = out.size();
+        out.resize(at + sizeof(NeighborRecord));
+        NeighborRecord rec_head{};
+        rec_head.port = p;
+        rec_head.age = kNoAge;
+        std::memcpy(out.data() + at, &rec_head, offsetof(NeighborRecord, remote));
+        std::memcpy(out.data() + at + offsetof(NeighborRecord, remote), d, sizeof(display_entry_t));
+        uint8_t* med = out.data() + at + offsetof(NeighborRecord, med);
+        if (read(SKI_LLDP_PORT_MED_REMOTE_ENTRY_INFO_GET, p) == 0)
+            std::memcpy(med, block + SKI_LLDP_OFF_REMOTE_VIEW, sizeof(display_med_entry_t));
+        else
+            std::memset(med, 0, sizeof(display_med_entry_t));
+        ++head.count;
+    }
+    std::memcpy(out.data(), &head, sizeof head);
+    return out;
+}
+
+}  // namespace
+
 MgmtServer::MgmtServer(std::string path, AccessPolicy policy, Hooks hooks, ConfigRecord& record)
     : path_(std::move(path)), policy_(policy), hooks_(std::move(hooks)), record_(record)
 {
@@ -784,6 +833,39 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         log_printf(LOG_NOTICE, "audit: uid=%u pid=%d update ports %08X%08X%08X (update)",
                    static_cast<unsigned>(peer.uid), static_cast<int>(peer.pid), req.ports[2], req.ports[1], req.ports[0]);
         reply(c, Kind::kUpdate, Status::kOk, nullptr, 0);
+        return true;
+    }
+    case Kind::kPortNames: {
+        auto names = hooks_.port_names ? hooks_.port_names() : std::vector<std::string>{};
+        if (names.size() > kPortNamesMax)
+            names.resize(kPortNamesMax);
+        std::vector<uint8_t> out(sizeof(PortNamesHead) + names.size() * sizeof(PortName));
+        PortNamesHead head{static_cast<uint32_t>(names.size())};
+        std::memcpy(out.data(), &head, sizeof head);
+        for (size_t i = 0; i < names.size(); ++i) {
+            PortName n{};
+            std::memcpy(n.name, names[i].data(), std::min(names[i].size(), sizeof n.name - 1));
+            std::memcpy(out.data() + sizeof head + i * sizeof n, &n, sizeof n);
+        }
+        reply(c, Kind::kPortNames, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+        return true;
+    }
+    case Kind::kNeighbors: {
+        const uint32_t nports = hooks_.port_names ? static_cast<uint32_t>(hooks_.port_names().size()) : 0;
+        auto out = neighbors_reply(hooks_, nports, [this](const uint8_t* block) {
+            note_neighbor(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, 0, block);
+        });
+        // The ages as the neighbor age request gives them, for the views just read.
+        const auto ages = ages_.ages(NeighborAges::Clock::now());
+        for (size_t at = sizeof(NeighborsHead); at + sizeof(NeighborRecord) <= out.size(); at += sizeof(NeighborRecord)) {
+            uint32_t port = 0, age = kNoAge;
+            std::memcpy(&port, out.data() + at + offsetof(NeighborRecord, port), sizeof port);
+            for (const auto& a : ages)
+                if (a.port == port)
+                    age = a.age;
+            std::memcpy(out.data() + at + offsetof(NeighborRecord, age), &age, sizeof age);
+        }
+        reply(c, Kind::kNeighbors, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
         return true;
     }
     default:

@@ -73,6 +73,9 @@ public:
         // Applies `change` when it is not null, and returns the overrides after it.
         std::function<mgmt::SystemInfo(const mgmt::SystemInfoChange* change)> system_info;
         std::function<void(const mgmt::UpdateRequest&)> update;
+        // The ports' names as the platform holds them, by logical port; also how many ports the
+        // neighbor list covers. Must not ask the interfaces anything.
+        std::function<std::vector<std::string>()> port_names;
     };
 
     MgmtServer(std::string path, mgmt::AccessPolicy policy, Hooks hooks, ConfigRecord& record);

@@ -54,6 +54,10 @@ const char* request_fault(const RequestHeader& h)
                                                                      : nullptr;
     case Kind::kUpdate:
         return h.length != sizeof(UpdateRequest) ? "update of wrong length" : nullptr;
+    case Kind::kNeighbors:
+        return h.length != 0 ? "neighbor list request with a payload" : nullptr;
+    case Kind::kPortNames:
+        return h.length != 0 ? "port name list request with a payload" : nullptr;
     default:
         return "unknown request kind";
     }

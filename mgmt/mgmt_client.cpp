@@ -102,7 +102,7 @@ bool Client::transact(Kind kind, const void* payload, uint32_t length, std::vect
     if (fd_ < 0)
         return fail("not connected");
     RequestHeader h{kMagic, kVersion, static_cast<uint16_t>(kind), length};
-    if (!write_all(fd_, &h, sizeof h) || (length > 0 && !write_all(fd_, payload, length)))
+    if (!write_all(fd_, &h, sizeof h, payload, length))
         return fail("cannot send to " + path_ + ": " + std::strerror(errno));
     ReplyHeader rh{};
     int r = read_exact(fd_, &rh, sizeof rh, timeout_ms_);
@@ -228,6 +228,46 @@ bool Client::neighbor_ages(std::vector<NeighborAge>& out)
     out.resize(head.count);
     if (head.count > 0)
         std::memcpy(out.data(), reply.data() + sizeof head, head.count * sizeof(NeighborAge));
+    return true;
+}
+
+bool Client::neighbors(std::vector<NeighborRecord>& out, NeighborsHead& head)
+{
+    std::vector<uint8_t> reply;
+    if (!transact(Kind::kNeighbors, nullptr, 0, reply))
+        return false;
+    if (reply.size() < sizeof head)
+        return fail("the daemon's neighbor list is cut short");
+    std::memcpy(&head, reply.data(), sizeof head);
+    if (head.count > kNeighborsMax || reply.size() != sizeof head + size_t{head.count} * sizeof(NeighborRecord))
+        return fail("the daemon's neighbor list has a wrong length");
+    out.resize(head.count);
+    if (head.count > 0)
+        std::memcpy(static_cast<void*>(out.data()), reply.data() + sizeof head, head.count * sizeof(NeighborRecord));
+    return true;
+}
+
+bool Client::port_names(std::vector<std::string>& out)
+{
+    std::vector<uint8_t> reply;
+    if (!transact(Kind::kPortNames, nullptr, 0, reply))
+        return false;
+    PortNamesHead head{};
+    if (reply.size() < sizeof head)
+        return fail("the daemon's port name list is cut short");
+    std::memcpy(&head, reply.data(), sizeof head);
+    if (head.count > kPortNamesMax || reply.size() != sizeof head + size_t{head.count} * sizeof(PortName))
+        return fail("the daemon's port name list has a wrong length");
+    out.clear();
+    out.reserve(head.count);
+    const uint8_t* p = reply.data() + sizeof head;
+    for (uint32_t i = 0; i < head.count; ++i, p += sizeof(PortName)) {
+        const char* name = reinterpret_cast<const char*>(p);
+        size_t n = 0;
+        while (n < sizeof(PortName::name) && name[n] != '\0')
+            ++n;
+        out.emplace_back(name, n);
+    }
     return true;
 }
 

@@ -48,6 +48,11 @@ public:
     // change's own result is out.result).
     bool system_info(const SystemInfoChange* change, SystemInfo& out);
     bool update(const UpdateRequest& ports);
+    // The neighbor views of the ports that have a neighbor, ordered by port; `head` tells when
+    // the view of a port could not be read (then `out` is empty).
+    bool neighbors(std::vector<NeighborRecord>& out, NeighborsHead& head);
+    // The port names by logical port.
+    bool port_names(std::vector<std::string>& out);
 
     const std::string& error() const { return error_; }
     // The reply status of the last request that got a reply.

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/lldp_display.h"
+#include "api/lldp_records.h"
 #include "api/ski_lldp_cmd.h"
 
 namespace l2g::mgmt {
@@ -31,6 +33,8 @@ enum class Kind : uint16_t {
     kNeighborAges = 5,  // how long each port's neighbor has been known: no payload -> NeighborAges
     kSystemInfo = 6,    // the system information overrides: none or SystemInfoChange -> SystemInfo
     kUpdate = 7,        // an LLDPDU now on the ports given, as a change sends one: UpdateRequest -> none
+    kNeighbors = 8,     // the neighbor views of every port that has a neighbor: no payload -> Neighbors
+    kPortNames = 9,     // the name of every port: no payload -> PortNames
 };
 
 // Reply status: whether the request reached its target. The command's own result travels in the
@@ -225,11 +229,52 @@ struct UpdateRequest {
 };
 static_assert(sizeof(UpdateRequest) == 12);
 
+// The neighbors present, in one reply: for every port whose neighbor view shows a neighbor, that
+// view, the port's LLDP-MED neighbor view and the neighbor's age, ordered by port. The views are the records the read
+// commands of the same port return (a MED view the agent refused is zeroed). Payload: a
+// NeighborsHead, then `count` NeighborRecord. When the view of some port cannot be read, `result`
+// is the agent's result and `failed_port` that port; `count` is 0 then, and the client reads port
+// by port to report it.
+struct NeighborsHead {
+    uint32_t count;
+    int32_t result;        // 0, or the result of the first view the agent refused
+    uint32_t failed_port;  // the port of that view
+    uint32_t reserved;     // 0
+};
+constexpr uint32_t kNoAge = 0xFFFFFFFFu;
+struct NeighborRecord {
+    uint32_t port;            // logical port
+    uint32_t age;             // seconds since first seen, as NeighborAge has it; kNoAge when unknown
+    display_entry_t remote;   // as SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET returns it
+    display_med_entry_t med;  // as SKI_LLDP_PORT_MED_REMOTE_ENTRY_INFO_GET returns it
+};
+static_assert(sizeof(NeighborsHead) == 16);
+static_assert(offsetof(NeighborsHead, failed_port) == 8);
+static_assert(sizeof(NeighborRecord) == 8 + 3836 + 2728);
+static_assert(offsetof(NeighborRecord, remote) == 8);
+static_assert(offsetof(NeighborRecord, med) == 3844);
+constexpr uint32_t kNeighborsMax = LLDP_PORT_SLOTS;
+
+// The ports and their user-facing names as the platform holds them, by logical port (the name of
+// port p is the p-th record); no interface is asked for anything. Payload: a PortNamesHead, then
+// `count` PortName.
+struct PortNamesHead {
+    uint32_t count;
+};
+struct PortName {
+    char name[32];   // NUL-terminated
+};
+static_assert(sizeof(PortNamesHead) == 4);
+static_assert(sizeof(PortName) == 32);
+constexpr uint32_t kPortNamesMax = LLDP_PORT_SLOTS;
+
 // The largest payload either side accepts; anything longer is malformed.
 constexpr uint32_t kMaxRequestPayload = sizeof(CommandRequest);
 constexpr uint32_t kMaxReplyPayload = sizeof(ConfigRecordHead) + kConfigRecordMax * sizeof(ConfigEntry);
 
 static_assert(sizeof(MismatchesHead) + kMismatchesMax * sizeof(MismatchRecord) <= kMaxReplyPayload);
+static_assert(sizeof(NeighborsHead) + kNeighborsMax * sizeof(NeighborRecord) <= kMaxReplyPayload);
+static_assert(sizeof(PortNamesHead) + kPortNamesMax * sizeof(PortName) <= kMaxReplyPayload);
 
 // Whether a command only reads: its row's direction, and for a code without a row whether it
 // lies at or above kFirstReadCode.

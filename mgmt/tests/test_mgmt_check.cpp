@@ -59,6 +59,8 @@ constexpr uint16_t kMis = uint16_t(Kind::kMismatches);
 constexpr uint16_t kAges = uint16_t(Kind::kNeighborAges);
 constexpr uint16_t kSys = uint16_t(Kind::kSystemInfo);
 constexpr uint16_t kUpd = uint16_t(Kind::kUpdate);
+constexpr uint16_t kNbrs = uint16_t(Kind::kNeighbors);
+constexpr uint16_t kNames = uint16_t(Kind::kPortNames);
 const RequestCase kRequests[] = {
     {"command", {kMagic, kVersion, kCmd, sizeof(CommandRequest)}, nullptr, nullptr},
     {"config_record", {kMagic, kVersion, kRec, 0}, nullptr, nullptr},
@@ -75,6 +77,10 @@ const RequestCase kRequests[] = {
     {"mismatches_with_payload", {kMagic, kVersion, kMis, 4}, nullptr, "mismatch list request with a payload"},
     {"neighbor_ages", {kMagic, kVersion, kAges, 0}, nullptr, nullptr},
     {"ages_with_payload", {kMagic, kVersion, kAges, 4}, nullptr, "neighbor age request with a payload"},
+    {"neighbors", {kMagic, kVersion, kNbrs, 0}, nullptr, nullptr},
+    {"neighbors_with_payload", {kMagic, kVersion, kNbrs, 4}, nullptr, "neighbor list request with a payload"},
+    {"port_names", {kMagic, kVersion, kNames, 0}, nullptr, nullptr},
+    {"port_names_with_payload", {kMagic, kVersion, kNames, 4}, nullptr, "port name list request with a payload"},
     {"kind_zero", {kMagic, kVersion, 0, 0}, nullptr, "unknown request kind"},
     {"system_info_read", {kMagic, kVersion, kSys, 0}, nullptr, nullptr},
     {"system_info_change", {kMagic, kVersion, kSys, sizeof(SystemInfoChange)}, nullptr, nullptr},
@@ -82,7 +88,7 @@ const RequestCase kRequests[] = {
      "system information request of wrong length"},
     {"update", {kMagic, kVersion, kUpd, sizeof(UpdateRequest)}, nullptr, nullptr},
     {"update_empty", {kMagic, kVersion, kUpd, 0}, nullptr, "update of wrong length"},
-    {"kind_after_last", {kMagic, kVersion, kUpd + 1, 0}, nullptr, "unknown request kind"},
+    {"kind_after_last", {kMagic, kVersion, kNames + 1, 0}, nullptr, "unknown request kind"},
 };
 class RequestChecks : public ::testing::TestWithParam<RequestCase> {};
 TEST_P(RequestChecks, Refuse)

@@ -1,6 +1,5 @@
 #include "platform/linux/linux_backend.h"
 
-#include <pcap/pcap.h>
 #include <pthread.h>
 #include <syslog.h>
 #include <sys/eventfd.h>
@@ -82,10 +81,7 @@ LinuxBackend::~LinuxBackend()
     }
     if (stop_fd_ >= 0)
         sys_.close(stop_fd_);
-    if (dumper_)
-        pcap_dump_close(dumper_);
-    if (pcap_)
-        pcap_close(pcap_);
+    pcap_file_.close();
 }
 
 bool LinuxBackend::open(std::string& err)
@@ -143,12 +139,8 @@ bool LinuxBackend::open_with(const std::vector<IfInfo>& links, const std::vector
                 }
     }
     if (!opts_.pcap_path.empty()) {
-        pcap_ = pcap_open_dead(DLT_EN10MB, 65535);
-        dumper_ = pcap_ ? pcap_dump_open(pcap_, opts_.pcap_path.c_str()) : nullptr;
-        if (dumper_ == nullptr) {
-            err = "cannot write " + opts_.pcap_path + (pcap_ ? std::string(": ") + pcap_geterr(pcap_) : "");
+        if (!pcap_file_.open(opts_.pcap_path, err))
             return false;
-        }
     }
     return true;
 }

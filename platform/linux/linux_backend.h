@@ -26,10 +26,9 @@
 #include "platform/linux/linux_netlink.h"
 #include "platform/linux/linux_ports.h"
 #include "platform/linux/linux_sys.h"
+#include "platform/pcap_file.h"
 #include "platform/platform.h"
 
-typedef struct pcap pcap_t;
-typedef struct pcap_dumper pcap_dumper_t;
 
 namespace l2g {
 
@@ -236,8 +235,7 @@ private:
     std::thread ev_thread_;
 
     std::mutex pcap_mu_;
-    pcap_t* pcap_ = nullptr;
-    pcap_dumper_t* dumper_ = nullptr;
+    PcapFile pcap_file_;
 };
 
 }  // namespace l2g

@@ -2,6 +2,9 @@
 // Not for use outside platform/linux and its tests.
 #pragma once
 
+#include <linux/filter.h>
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,6 +35,11 @@ struct PktBlock {
     uint8_t room[1];
 };
 constexpr uint32_t kPktMagic = 0x504B5431u;
+
+// The socket filter of every receiving port: LLDPDUs to the nearest-bridge address with up to
+// two tags still in the frame (the kernel may have taken the outer one off already): the LLDP
+// EtherType at offset 12, or behind a TPID at 12, or behind TPIDs at 12 and 16.
+const std::array<sock_filter, 18>& lldp_socket_filter();
 
 inline uint16_t rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 inline bool is_tpid(uint16_t t) { return t == 0x8100 || t == 0x88A8 || t == 0x9100; }

@@ -6,7 +6,6 @@
 #include <linux/filter.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
-#include <pcap/pcap.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <syslog.h>
@@ -24,6 +23,34 @@ namespace l2g {
 
 using namespace linux_detail;
 
+const std::array<sock_filter, 18>& linux_detail::lldp_socket_filter()
+{
+    constexpr uint16_t kLdH = BPF_LD | BPF_H | BPF_ABS, kLdW = BPF_LD | BPF_W | BPF_ABS;
+    constexpr uint16_t kJeq = BPF_JMP | BPF_JEQ | BPF_K, kRet = BPF_RET | BPF_K;
+    // Jumps count the instructions skipped; 16 accepts, 17 drops.
+    static const std::array<sock_filter, 18> prog = {{
+        {kLdW, 0, 0, 2},               // 0: destination octets 2..5
+        {kJeq, 0, 15, 0xC200000Eu},    // 1
+        {kLdH, 0, 0, 0},               // 2: destination octets 0..1
+        {kJeq, 0, 13, 0x0180},         // 3
+        {kLdH, 0, 0, 12},              // 4: the EtherType or the outer TPID
+        {kJeq, 10, 0, 0x88CC},         // 5
+        {kJeq, 2, 0, 0x8100},          // 6
+        {kJeq, 1, 0, 0x88A8},          // 7
+        {kJeq, 0, 8, 0x9100},          // 8
+        {kLdH, 0, 0, 16},              // 9: behind one tag
+        {kJeq, 5, 0, 0x88CC},          // 10
+        {kJeq, 2, 0, 0x8100},          // 11
+        {kJeq, 1, 0, 0x88A8},          // 12
+        {kJeq, 0, 3, 0x9100},          // 13
+        {kLdH, 0, 0, 20},              // 14: behind two tags
+        {kJeq, 0, 1, 0x88CC},          // 15
+        {kRet, 0, 0, 0xFFFF},          // 16: the whole frame
+        {kRet, 0, 0, 0},               // 17: nothing
+    }};
+    return prog;
+}
+
 bool LinuxBackend::open_socket(Port& p, std::string& err)
 {
     // Protocol 0: the socket receives nothing until it is bound to its interface below.
@@ -40,23 +67,9 @@ bool LinuxBackend::open_socket(Port& p, std::string& err)
 #endif
     if (p.trunk_slot)
         return true;   // trunk slots only send; their members receive
-    // Only LLDPDUs to the nearest-bridge address, with up to two tags still in the frame (the
-    // kernel may have taken the outer one off already).
-    pcap_t* dead = pcap_open_dead(DLT_EN10MB, 65535);
-    bpf_program prog{};
-    const char* expr =
-        "ether dst 01:80:c2:00:00:0e and (ether proto 0x88cc or (vlan and ether proto 0x88cc) or "
-        "(vlan and vlan and ether proto 0x88cc))";
-    if (dead == nullptr || pcap_compile(dead, &prog, expr, 1, PCAP_NETMASK_UNKNOWN) != 0) {
-        err = "cannot compile the LLDP filter";
-        if (dead)
-            pcap_close(dead);
-        return false;
-    }
-    sock_fprog fprog{static_cast<unsigned short>(prog.bf_len), reinterpret_cast<sock_filter*>(prog.bf_insns)};
+    const auto& filter = lldp_socket_filter();
+    sock_fprog fprog{static_cast<unsigned short>(filter.size()), const_cast<sock_filter*>(filter.data())};
     int r = sys_.setsockopt(p.fd, SOL_SOCKET, SO_ATTACH_FILTER, &fprog, sizeof fprog);
-    pcap_freecode(&prog);
-    pcap_close(dead);
     if (r != 0) {
         err = std::string("attach filter on ") + p.ifname + ": " + std::strerror(errno);
         return false;
@@ -281,17 +294,12 @@ void LinuxBackend::handle_frame(uint32_t port, const uint8_t* data, size_t len, 
 
 void LinuxBackend::pcap_write(const uint8_t* data, size_t len)
 {
-    if (dumper_ == nullptr)
+    std::lock_guard lk(pcap_mu_);
+    if (!pcap_file_.is_open())
         return;
-    pcap_pkthdr h{};
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    h.ts.tv_sec = ts.tv_sec;
-    h.ts.tv_usec = ts.tv_nsec / 1000;
-    h.caplen = h.len = static_cast<bpf_u_int32>(len);
-    std::lock_guard lk(pcap_mu_);
-    pcap_dump(reinterpret_cast<u_char*>(dumper_), &h, data);
-    pcap_dump_flush(dumper_);
+    pcap_file_.write(data, len, static_cast<uint64_t>(ts.tv_sec), static_cast<uint32_t>(ts.tv_nsec / 1000));
 }
 
 int32_t LinuxBackend::nic_handler_register(rsd_nic_handler_t* h)

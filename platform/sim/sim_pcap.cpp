@@ -1,29 +1,19 @@
-// Pcap writer of the simulated switch (libpcap).
+// Pcap writer of the simulated switch.
 #include "platform/sim/sim_pcap.h"
 
-#include <pcap/pcap.h>
-
 namespace {
-constexpr int kSnapLen = 65535;
+constexpr size_t kSnapLen = l2g::PcapFile::kSnapLen;
 }
 
 bool SimPcap::open(const std::string& path)
 {
     close();
     std::lock_guard lk(mu_);
-    pcap_t* p = pcap_open_dead(DLT_EN10MB, kSnapLen);
-    if (p == nullptr) {
-        error_ = "pcap_open_dead failed";
+    std::string err;
+    if (!file_.open(path, err)) {
+        error_ = err;
         return false;
     }
-    pcap_dumper_t* d = pcap_dump_open(p, path.c_str());
-    if (d == nullptr) {
-        error_ = pcap_geterr(p);
-        pcap_close(p);
-        return false;
-    }
-    pcap_ = p;
-    dumper_ = d;
     usec_ = 0;
     written_ = 0;
     error_.clear();
@@ -33,18 +23,13 @@ bool SimPcap::open(const std::string& path)
 void SimPcap::close()
 {
     std::lock_guard lk(mu_);
-    if (dumper_ != nullptr)
-        pcap_dump_close(static_cast<pcap_dumper_t*>(dumper_));
-    if (pcap_ != nullptr)
-        pcap_close(static_cast<pcap_t*>(pcap_));
-    dumper_ = nullptr;
-    pcap_ = nullptr;
+    file_.close();
 }
 
 bool SimPcap::is_open() const
 {
     std::lock_guard lk(mu_);
-    return dumper_ != nullptr;
+    return file_.is_open();
 }
 
 std::string SimPcap::error() const
@@ -62,15 +47,11 @@ size_t SimPcap::frames_written() const
 bool SimPcap::write(const uint8_t* octets, size_t length, uint64_t seconds)
 {
     std::lock_guard lk(mu_);
-    if (dumper_ == nullptr || length > size_t(kSnapLen))
+    if (!file_.is_open() || length > kSnapLen)
         return false;
-    pcap_pkthdr h{};
     ++usec_;
-    h.ts.tv_sec = time_t(seconds + usec_ / 1000000);
-    h.ts.tv_usec = suseconds_t(usec_ % 1000000);
-    h.caplen = h.len = bpf_u_int32(length);
-    pcap_dump(static_cast<u_char*>(dumper_), &h, octets);
-    pcap_dump_flush(static_cast<pcap_dumper_t*>(dumper_));
+    if (!file_.write(octets, length, seconds + usec_ / 1000000, uint32_t(usec_ % 1000000)))
+        return false;
     ++written_;
     return true;
 }

@@ -1,4 +1,4 @@
-// Pcap files of the simulated switch's frames, written with libpcap, for dissectors (tshark) and
+// Pcap files of the simulated switch's frames, for dissectors (tshark) and
 // for looking at a run afterwards.
 //
 //   PcapSwitch sim(28);                   // a SimSwitch that also writes every frame it carries
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pcap_file.h"
 #include "platform/sim/sim_switch.h"
 
 class SimPcap {
@@ -44,8 +45,7 @@ public:
 
 private:
     mutable std::mutex mu_;
-    void* pcap_ = nullptr;     // pcap_t*
-    void* dumper_ = nullptr;   // pcap_dumper_t*
+    l2g::PcapFile file_;
     uint64_t usec_ = 0;
     size_t written_ = 0;
     std::string error_;

@@ -391,6 +391,31 @@ TEST(ConfigRecord, LaterCommandForTheSameTargetTakesTheEarliersPlace)
     EXPECT_EQ(at<uint32_t>(s[4].block, 0), 3u);
 }
 
+TEST(ConfigRecord, BlocksComeBackOctetForOctetAndOnlyTheirUsedPartIsKept)
+{
+    ConfigRecord r;
+    mgmt::Block full{};
+    for (size_t i = 0; i < full.size(); ++i)
+        full[i] = uint8_t(i * 7 + 1);   // no zero tail at all
+    mgmt::Block inner_zeros = block_u32({{4, 7}});
+    inner_zeros[100] = 0x55;            // zeros before the last used octet are kept
+    r.note(SKI_LLDP_PORT_SET, block_u32({{4, 0}}).data());                  // mode 0 on port 0: all zero
+    r.note(SKI_LLDP_PORT_SET, inner_zeros.data());
+    r.note(SKI_LLDP_MED_INVENTORY_SET, full.data());
+    auto s = r.snapshot();
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].block, mgmt::Block{});
+    EXPECT_EQ(s[1].block, inner_zeros);
+    EXPECT_EQ(s[2].block, full);
+    EXPECT_EQ(r.stored_octets(), 0u + 101u + full.size());
+    // A shorter block for the same target leaves no octets of the longer one behind.
+    r.note(SKI_LLDP_PORT_SET, block_u32({{4, 7}}).data());
+    s = r.snapshot();
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[1].block, block_u32({{4, 7}}));
+    EXPECT_EQ(r.stored_octets(), 5u + full.size());
+}
+
 TEST(ConfigRecord, ReadCodesAreNotRecorded)
 {
     ConfigRecord r;

@@ -3,6 +3,8 @@
 // arguments. No root, no interfaces, no threads of the backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -494,3 +496,86 @@ TEST_F(LinuxBackendTest, TransmitFailuresAreReportedAndThePacketIsTakenAlways)
 }
 
 }  // namespace
+
+namespace l2g {
+namespace {
+
+// Runs a classic socket filter of the kinds the receive filter uses (absolute loads, equality
+// jumps, returns) over a frame as the kernel does: a load beyond the frame drops it.
+uint32_t run_filter(const std::array<sock_filter, 18>& prog, const std::vector<uint8_t>& f)
+{
+    uint32_t a = 0;
+    for (size_t pc = 0; pc < prog.size(); ++pc) {
+        const sock_filter& i = prog[pc];
+        switch (i.code) {
+        case BPF_LD | BPF_H | BPF_ABS:
+            if (i.k + 2 > f.size())
+                return 0;
+            a = uint32_t(f[i.k]) << 8 | f[i.k + 1];
+            break;
+        case BPF_LD | BPF_W | BPF_ABS:
+            if (i.k + 4 > f.size())
+                return 0;
+            a = uint32_t(f[i.k]) << 24 | uint32_t(f[i.k + 1]) << 16 | uint32_t(f[i.k + 2]) << 8 | f[i.k + 3];
+            break;
+        case BPF_JMP | BPF_JEQ | BPF_K:
+            pc += a == i.k ? i.jt : i.jf;
+            break;
+        case BPF_RET | BPF_K:
+            return i.k;
+        default:
+            ADD_FAILURE() << "instruction " << pc << " has an unexpected code " << i.code;
+            return 0;
+        }
+    }
+    ADD_FAILURE() << "the filter runs off its end";
+    return 0;
+}
+
+TEST(LldpSocketFilter, TakesLldpduToTheNearestBridgeWithUpToTwoTags)
+{
+    const std::vector<uint8_t> dst = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E};
+    auto frame = [&](std::vector<uint8_t> d, std::vector<uint16_t> types) {
+        std::vector<uint8_t> f = d;
+        f.insert(f.end(), {0x02, 0, 0, 0, 0, 1});
+        for (size_t i = 0; i < types.size(); ++i) {
+            f.push_back(uint8_t(types[i] >> 8));
+            f.push_back(uint8_t(types[i]));
+            if (i + 1 < types.size())
+                f.insert(f.end(), {0x00, 0x14});   // the tag's VLAN ID
+        }
+        f.resize(std::max<size_t>(f.size(), 60), 0);
+        return f;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> f;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"untagged", frame(dst, {0x88CC}), true},
+        {"one 802.1Q tag", frame(dst, {0x8100, 0x88CC}), true},
+        {"one 802.1ad tag", frame(dst, {0x88A8, 0x88CC}), true},
+        {"one 0x9100 tag", frame(dst, {0x9100, 0x88CC}), true},
+        {"two tags", frame(dst, {0x88A8, 0x8100, 0x88CC}), true},
+        {"two 802.1Q tags", frame(dst, {0x8100, 0x8100, 0x88CC}), true},
+        {"three tags", frame(dst, {0x88A8, 0x8100, 0x8100, 0x88CC}), false},
+        {"IPv4", frame(dst, {0x0800}), false},
+        {"IPv4 behind a tag", frame(dst, {0x8100, 0x0800}), false},
+        {"another group address", frame({0x01, 0x80, 0xC2, 0x00, 0x00, 0x03}, {0x88CC}), false},
+        {"another first octet", frame({0x03, 0x80, 0xC2, 0x00, 0x00, 0x0E}, {0x88CC}), false},
+        {"unicast", frame({0x02, 0x00, 0x00, 0x00, 0x00, 0x0E}, {0x88CC}), false},
+        {"cut before the EtherType", std::vector<uint8_t>(dst.begin(), dst.end()), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run_filter(linux_detail::lldp_socket_filter(), c.f) != 0, c.taken) << c.what;
+    // A cut frame: the tag's EtherType lies beyond the end.
+    auto cut = frame(dst, {0x8100, 0x88CC});
+    cut.resize(16);
+    EXPECT_EQ(run_filter(linux_detail::lldp_socket_filter(), cut), 0u);
+    // What is taken, is taken whole.
+    EXPECT_EQ(run_filter(linux_detail::lldp_socket_filter(), frame(dst, {0x88CC})), 0xFFFFu);
+}
+
+}  // namespace
+}  // namespace l2g
