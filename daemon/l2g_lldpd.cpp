@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <syslog.h>
+#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -20,7 +21,6 @@
 #include "daemon/metrics/daemon_metrics.h"
 #include "daemon/group_lookup.h"
 #include "daemon/mgmt_server.h"
-#include "daemon/service_notify.h"
 #include "daemon/platform_file.h"
 #include "daemon/snmp/snmp_agent.h"
 #include "daemon/startup_config.h"
@@ -500,8 +500,8 @@ int main(int argc, char** argv)
     l2g::log_printf(LOG_INFO, "running: %u ports, management socket %s", nports - l2g::kTrunkSlots,
                     opt.socket_path.c_str());
     // The startup configuration is applied and clients are served: a Type=notify unit is up.
-    l2g::service_notify("READY=1\nSTATUS=" + std::to_string(nports - l2g::kTrunkSlots) + " ports, management socket " +
-                        opt.socket_path);
+    sd_notifyf(0, "READY=1\nSTATUS=%u ports, management socket %s", nports - l2g::kTrunkSlots,
+               opt.socket_path.c_str());
     if (opt.debug)
         l2g::log_console(backend.describe().c_str());
 
@@ -513,7 +513,7 @@ int main(int argc, char** argv)
             server.look_at_neighbors();   // an age counts from when the neighbor was learnt
     }
     l2g::log_printf(LOG_INFO, "stopping on signal %d", sig);
-    l2g::service_notify("STOPPING=1");
+    sd_notify(0, "STOPPING=1");
     if (subagent)
         subagent->stop();
     watch.stop();
