@@ -268,7 +268,7 @@ std::string LinuxBackend::describe() const
         const Port& p = ports_[i];
         o << "  port " << i << " \"" << p.name << "\"";
         if (!p.ifname.empty())
-            o << " on " << p.ifname << (p.up ? " up" : " down");
+            o << " on " << (p.kname.empty() ? p.ifname : p.kname) << (p.up ? " up" : " down");
         else
             o << " (no interface)";
         o << "\n";
@@ -417,7 +417,7 @@ int32_t LinuxBackend::port_mac_phy_get(uint32_t port, uint8_t* autoneg, uint16_t
         if (port >= ports_.size())
             return static_cast<int32_t>(kErrPort);
         const Port& p = ports_[port];
-        ifname = p.ifname;
+        ifname = p.kname.empty() ? p.ifname : p.kname;
         over = p.cfg.mac_phy;
         cached = p.mac_phy_cached;
         info = p.mac_phy;

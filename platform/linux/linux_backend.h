@@ -149,6 +149,7 @@ private:
     struct Port : PortSpec {
         // live state, under mu_
         uint32_t ifindex = 0;
+        std::string kname;        // the interface's name now: `ifname` until it is renamed
         bool up = false;
         uint32_t mtu = 1500;
         uint32_t master = 0;

@@ -35,7 +35,11 @@ void LinuxBackend::apply_link(const IfInfo& info, bool added, std::vector<Pendin
                    info.name.c_str());
     for (uint32_t i = 0; i < ports_.size(); ++i) {
         Port& p = ports_[i];
-        if (p.ifname.empty() || p.ifname != info.name)
+        if (p.ifname.empty())
+            continue;
+        // A port follows its interface by index, through renames; only a port without an
+        // interface takes one by its configured name (a deleted interface created again).
+        if (p.ifindex != 0 ? p.ifindex != info.index : (!added || p.ifname != info.name))
             continue;
         // Speed, duplex and negotiation change only with a link message: the next LLDPDU reads
         // them afresh.
@@ -43,11 +47,11 @@ void LinuxBackend::apply_link(const IfInfo& info, bool added, std::vector<Pendin
         ++p.link_gen;
         bool was_up = p.up;
         if (!added) {
-            if (p.ifindex == info.index) {
-                p.ifindex = 0;
-                p.up = false;
-            }
+            p.ifindex = 0;
+            p.kname = p.ifname;
+            p.up = false;
         } else {
+            p.kname = info.name;
             if (p.ifindex != info.index) {
                 p.ifindex = info.index;
                 bind_socket(p);
@@ -143,12 +147,12 @@ void LinuxBackend::resync(std::vector<PendingEvent>& ev)
     }
     // Interfaces that went away while notifications were lost.
     for (auto& p : ports_) {
-        if (p.ifname.empty())
+        if (p.ifname.empty() || p.ifindex == 0)
             continue;
-        bool found = std::any_of(links.begin(), links.end(), [&](const IfInfo& l) { return l.name == p.ifname; });
+        bool found = std::any_of(links.begin(), links.end(), [&](const IfInfo& l) { return l.index == p.ifindex; });
         if (!found) {
             IfInfo gone;
-            gone.name = p.ifname;
+            gone.name = p.kname;
             gone.index = p.ifindex;
             apply_link(gone, false, ev);
         }

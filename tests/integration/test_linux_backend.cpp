@@ -32,6 +32,16 @@ struct LinuxBackendTestPeer {
         }
         b.dispatch_all(ev);
     }
+    // What the event thread does when the kernel dropped notifications.
+    static void resync(LinuxBackend& b)
+    {
+        std::vector<LinuxBackend::PendingEvent> ev;
+        {
+            std::lock_guard lk(b.mu_);
+            b.resync(ev);
+        }
+        b.dispatch_all(ev);
+    }
     // What the receive thread does when the port's socket is readable.
     static void readable(LinuxBackend& b, uint32_t port)
     {
@@ -227,6 +237,80 @@ TEST_F(LinuxBackendTest, AnInterfaceThatGoesAndComesBackIsBoundAgain)
     ASSERT_EQ(sys_.bound().size(), 1u);
     EXPECT_EQ(sys_.bound()[0].ifindex, 17u);
     EXPECT_EQ(sys_.bound()[0].fd, Peer::fd(b, 0));
+}
+
+// A port follows its interface by index: a rename (here while the link is down) keeps the port,
+// its socket and its name, and the link coming up under the new name serves it again. Another
+// interface taking the old name is not the port's while its own interface exists.
+TEST_F(LinuxBackendTest, ARenamedInterfaceKeepsItsPortAndComesUpUnderItsNewName)
+{
+    LinuxBackend& b = open();
+    observe_all();
+    sys_.clear();
+    Peer::link_changed(b, fake_link(3, "wan1", "", false));   // eth1, still down, renamed
+    Peer::link_changed(b, fake_link(3, "wan1", "", true));
+    EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 1, 1}}));
+    EXPECT_TRUE(sys_.bound().empty()) << "the socket stays bound to the same interface";
+    char name[32] = {};
+    ASSERT_EQ(b.port_lport_to_ustr(1, 0, name), 0);
+    EXPECT_STREQ(name, "ge2");
+    uint8_t autoneg = 0;
+    uint16_t adv = 0, mau = 0;
+    ASSERT_EQ(b.port_mac_phy_get(1, &autoneg, &adv, &mau), 0);
+    EXPECT_EQ(sys_.mac_phy_ifname(), "wan1") << "the driver is asked under the name it has now";
+
+    g_events.clear();
+    Peer::link_changed(b, fake_link(20, "eth1", "", true));   // a newcomer under the old name
+    EXPECT_TRUE(sys_.bound().empty());
+    EXPECT_TRUE(g_events.empty());
+    Peer::link_changed(b, fake_link(3, "wan1", "", false));
+    EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 1, 0}}));
+
+    // Deleted under its new name: the interface of the configured name is taken next.
+    g_events.clear();
+    Peer::link_changed(b, fake_link(3, "wan1", "", false), /*added=*/false);
+    Peer::link_changed(b, fake_link(20, "eth1", "", true));
+    EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 1, 1}}));
+    ASSERT_EQ(sys_.bound().size(), 1u);
+    EXPECT_EQ(sys_.bound()[0].ifindex, 20u);
+    EXPECT_EQ(sys_.bound()[0].fd, Peer::fd(b, 1));
+}
+
+// A port named by its interface (no --interface, no platform file) keeps that name through a
+// rename: the name is the agent's key for the port's configuration and tables.
+TEST_F(LinuxBackendTest, APortNamedByItsInterfaceKeepsTheNameThroughARename)
+{
+    b_ = std::make_unique<LinuxBackend>(cfg_, std::vector<InterfaceArg>{}, LinuxBackendOptions{}, &sys_);
+    g_backend = b_.get();
+    std::string err;
+    ASSERT_TRUE(Peer::open_with(*b_, sys_.links, err)) << err;
+    observe_all();
+    Peer::link_changed(*b_, fake_link(2, "lan9", "", false));
+    Peer::link_changed(*b_, fake_link(2, "lan9", "", true));
+    EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 0, 0},
+                                            {LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 0, 1}}));
+    char name[32] = {};
+    ASSERT_EQ(b_->port_lport_to_ustr(0, 0, name), 0);
+    EXPECT_STREQ(name, "eth0");
+}
+
+// After lost notifications the interfaces are read again: a renamed interface is still the
+// port's, a deleted and recreated one (new index, same name) is bound again.
+TEST_F(LinuxBackendTest, ReadingTheInterfacesAgainFollowsRenamesAndRecreatedInterfaces)
+{
+    LinuxBackend& b = open();
+    observe_all();
+    sys_.clear();
+    sys_.links = {fake_link(2, "uplink", "", false), fake_link(33, "eth1", "", true), fake_link(4, "bond0", "bond")};
+    Peer::resync(b);
+    EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 0, 0},
+                                            {LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 1, 1}}));
+    ASSERT_EQ(sys_.bound().size(), 1u) << "eth0 is the same interface under another name";
+    EXPECT_EQ(sys_.bound()[0].ifindex, 33u);
+    EXPECT_EQ(sys_.bound()[0].fd, Peer::fd(b, 1));
+    g_events.clear();
+    Peer::link_changed(b, fake_link(2, "uplink", "", true));
+    EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 0, 1}}));
 }
 
 // An LLDPDU reads the MAC/PHY data and the system description: the driver and the kernel are

@@ -167,10 +167,11 @@ public:
         std::strcpy(u->machine, "x86_64");
         return 0;
     }
-    bool query_mac_phy(const std::string&, MacPhyInfo& out) override
+    bool query_mac_phy(const std::string& ifname, MacPhyInfo& out) override
     {
         std::lock_guard lk(mu_);
         ++mac_phy_queries_;
+        mac_phy_ifname_ = ifname;
         out = mac_phy_known ? mac_phy : MacPhyInfo{};
         return mac_phy_known;
     }
@@ -206,6 +207,12 @@ public:
         std::lock_guard lk(mu_);
         return bound_;
     }
+    // The interface name of the last MAC/PHY query.
+    std::string mac_phy_ifname() const
+    {
+        std::lock_guard lk(mu_);
+        return mac_phy_ifname_;
+    }
     int mac_phy_queries() const
     {
         std::lock_guard lk(mu_);
@@ -235,6 +242,7 @@ private:
     std::map<int, std::deque<Incoming>> incoming_;
     std::map<int, bool> failing_fds_;
     int mac_phy_queries_ = 0;
+    std::string mac_phy_ifname_;
     int uname_calls_ = 0;
 };
 
