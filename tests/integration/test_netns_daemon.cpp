@@ -572,6 +572,18 @@ TEST_F(Observed, RecreatedInterfaceIsTakenUpAgain)
     EXPECT_TRUE(d_->proc().running());
 }
 
+// The port follows its interface through a rename made while the link is down.
+TEST_F(Observed, InterfaceRenamedWhileDownIsServedAgainWhenItComesUp)
+{
+    ASSERT_EQ(ns_->run("ip link set dev s0 down"), 0);
+    ASSERT_TRUE(wait_until([&] { return !d_->has_neighbor(0) && !obs_->has_neighbor(0); }, 5s));
+    ASSERT_EQ(ns_->run("ip link set dev s0 name s9"), 0);
+    ASSERT_EQ(ns_->run("ip link set dev s9 up"), 0);
+    EXPECT_TRUE(wait_until([&] { return d_->has_neighbor(0) && obs_->has_neighbor(0); }, 15s))
+        << d_->log() << obs_->log();
+    EXPECT_TRUE(d_->proc().running());
+}
+
 }  // namespace
 
 namespace {
