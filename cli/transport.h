@@ -68,6 +68,13 @@ public:
         (void)out;
         return false;
     }
+    // Received frames the kernel dropped before the daemon read them, by logical port, for the
+    // ports with a socket of their own. False, with error(), when unavailable.
+    virtual bool rx_drops(std::map<uint32_t, uint64_t>& out)
+    {
+        out.clear();
+        return false;
+    }
     virtual std::string error() const = 0;
 };
 

@@ -84,6 +84,19 @@ public:
         return !out.empty();
     }
 
+    bool rx_drops(std::map<uint32_t, uint64_t>& out) override
+    {
+        out.clear();
+        if (!connect())
+            return false;
+        std::vector<mgmt::RxDrop> drops;
+        if (!client_.rx_drops(drops))
+            return bulk_failed();   // an older daemon: the counts are left out
+        for (const auto& d : drops)
+            out[d.port] = d.drops;
+        return true;
+    }
+
     std::string error() const override { return error_; }
 
 private:

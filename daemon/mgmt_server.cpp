@@ -868,6 +868,20 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         reply(c, Kind::kNeighbors, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
         return true;
     }
+    case Kind::kRxDrops: {
+        auto list = hooks_.rx_drops ? hooks_.rx_drops() : std::vector<std::pair<uint32_t, uint64_t>>{};
+        if (list.size() > kRxDropsMax)
+            list.resize(kRxDropsMax);
+        std::vector<uint8_t> out(sizeof(RxDropsHead) + list.size() * sizeof(RxDrop));
+        RxDropsHead head{static_cast<uint32_t>(list.size())};
+        std::memcpy(out.data(), &head, sizeof head);
+        for (size_t i = 0; i < list.size(); ++i) {
+            RxDrop r{list[i].first, 0, list[i].second};
+            std::memcpy(out.data() + sizeof head + i * sizeof r, &r, sizeof r);
+        }
+        reply(c, Kind::kRxDrops, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
+        return true;
+    }
     default:
         return refuse_malformed("unknown request kind", h.kind);
     }

@@ -76,6 +76,8 @@ public:
         // The ports' names as the platform holds them, by logical port; also how many ports the
         // neighbor list covers. Must not ask the interfaces anything.
         std::function<std::vector<std::string>()> port_names;
+        // The kernel's receive drops per logical port (port, frames), ordered by port.
+        std::function<std::vector<std::pair<uint32_t, uint64_t>>()> rx_drops;
     };
 
     MgmtServer(std::string path, mgmt::AccessPolicy policy, Hooks hooks, ConfigRecord& record);

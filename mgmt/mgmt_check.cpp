@@ -58,6 +58,8 @@ const char* request_fault(const RequestHeader& h)
         return h.length != 0 ? "neighbor list request with a payload" : nullptr;
     case Kind::kPortNames:
         return h.length != 0 ? "port name list request with a payload" : nullptr;
+    case Kind::kRxDrops:
+        return h.length != 0 ? "drop count request with a payload" : nullptr;
     default:
         return "unknown request kind";
     }

@@ -292,4 +292,21 @@ bool Client::update(const UpdateRequest& ports)
     return reply.empty() || fail("the daemon's reply to an update has a payload");
 }
 
+bool Client::rx_drops(std::vector<RxDrop>& out)
+{
+    std::vector<uint8_t> reply;
+    if (!transact(Kind::kRxDrops, nullptr, 0, reply))
+        return false;
+    RxDropsHead head{};
+    if (reply.size() < sizeof head)
+        return fail("the daemon's drop counts are cut short");
+    std::memcpy(&head, reply.data(), sizeof head);
+    if (head.count > kRxDropsMax || reply.size() != sizeof head + size_t{head.count} * sizeof(RxDrop))
+        return fail("the daemon's drop counts have a wrong length");
+    out.resize(head.count);
+    if (head.count > 0)
+        std::memcpy(out.data(), reply.data() + sizeof head, head.count * sizeof(RxDrop));
+    return true;
+}
+
 }  // namespace l2g::mgmt

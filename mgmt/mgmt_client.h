@@ -53,6 +53,8 @@ public:
     bool neighbors(std::vector<NeighborRecord>& out, NeighborsHead& head);
     // The port names by logical port.
     bool port_names(std::vector<std::string>& out);
+    // The kernel's receive drops of each port with a socket, ordered by port.
+    bool rx_drops(std::vector<RxDrop>& out);
 
     const std::string& error() const { return error_; }
     // The reply status of the last request that got a reply.

@@ -35,6 +35,7 @@ enum class Kind : uint16_t {
     kUpdate = 7,        // an LLDPDU now on the ports given, as a change sends one: UpdateRequest -> none
     kNeighbors = 8,     // the neighbor views of every port that has a neighbor: no payload -> Neighbors
     kPortNames = 9,     // the name of every port: no payload -> PortNames
+    kRxDrops = 10,      // frames the kernel dropped before the agent read them: no payload -> RxDrops
 };
 
 // Reply status: whether the request reached its target. The command's own result travels in the
@@ -267,6 +268,21 @@ struct PortName {
 static_assert(sizeof(PortNamesHead) == 4);
 static_assert(sizeof(PortName) == 32);
 constexpr uint32_t kPortNamesMax = LLDP_PORT_SLOTS;
+// Frames of each port the kernel dropped because the daemon did not read them in time, summed
+// since the daemon started. Payload: an RxDropsHead, then `count` RxDrop, ordered by port; ports
+// without a socket of their own are left out.
+struct RxDropsHead {
+    uint32_t count;
+};
+struct RxDrop {
+    uint32_t port;         // logical port
+    uint32_t reserved;     // 0
+    uint64_t drops;
+};
+static_assert(sizeof(RxDropsHead) == 4);
+static_assert(sizeof(RxDrop) == 16);
+static_assert(offsetof(RxDrop, drops) == 8);
+constexpr uint32_t kRxDropsMax = 72;   // one per logical port
 
 // The largest payload either side accepts; anything longer is malformed.
 constexpr uint32_t kMaxRequestPayload = sizeof(CommandRequest);

@@ -48,6 +48,14 @@ public:
         out = ages;
         return !down && have_ages;
     }
+    // The simulated switch drops nothing: every port answers zero.
+    bool rx_drops(std::map<uint32_t, uint64_t>& out) override
+    {
+        out.clear();
+        for (uint32_t p = 0; p < LLDP_PORT_SLOTS; ++p)
+            out[p] = 0;
+        return !down;
+    }
     std::string error() const override { return "cannot connect to /run/test.sock: Connection refused"; }
 
     bool down = false;

@@ -61,6 +61,7 @@ constexpr uint16_t kSys = uint16_t(Kind::kSystemInfo);
 constexpr uint16_t kUpd = uint16_t(Kind::kUpdate);
 constexpr uint16_t kNbrs = uint16_t(Kind::kNeighbors);
 constexpr uint16_t kNames = uint16_t(Kind::kPortNames);
+constexpr uint16_t kDrops = uint16_t(Kind::kRxDrops);
 const RequestCase kRequests[] = {
     {"command", {kMagic, kVersion, kCmd, sizeof(CommandRequest)}, nullptr, nullptr},
     {"config_record", {kMagic, kVersion, kRec, 0}, nullptr, nullptr},
@@ -81,6 +82,8 @@ const RequestCase kRequests[] = {
     {"neighbors_with_payload", {kMagic, kVersion, kNbrs, 4}, nullptr, "neighbor list request with a payload"},
     {"port_names", {kMagic, kVersion, kNames, 0}, nullptr, nullptr},
     {"port_names_with_payload", {kMagic, kVersion, kNames, 4}, nullptr, "port name list request with a payload"},
+    {"rx_drops", {kMagic, kVersion, kDrops, 0}, nullptr, nullptr},
+    {"drops_with_payload", {kMagic, kVersion, kDrops, 4}, nullptr, "drop count request with a payload"},
     {"kind_zero", {kMagic, kVersion, 0, 0}, nullptr, "unknown request kind"},
     {"system_info_read", {kMagic, kVersion, kSys, 0}, nullptr, nullptr},
     {"system_info_change", {kMagic, kVersion, kSys, sizeof(SystemInfoChange)}, nullptr, nullptr},
@@ -88,7 +91,7 @@ const RequestCase kRequests[] = {
      "system information request of wrong length"},
     {"update", {kMagic, kVersion, kUpd, sizeof(UpdateRequest)}, nullptr, nullptr},
     {"update_empty", {kMagic, kVersion, kUpd, 0}, nullptr, "update of wrong length"},
-    {"kind_after_last", {kMagic, kVersion, kNames + 1, 0}, nullptr, "unknown request kind"},
+    {"kind_after_last", {kMagic, kVersion, kDrops + 1, 0}, nullptr, "unknown request kind"},
 };
 class RequestChecks : public ::testing::TestWithParam<RequestCase> {};
 TEST_P(RequestChecks, Refuse)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/linux/linux_config.h"
+#include "platform/linux/linux_drops.h"
 #include "platform/linux/linux_netlink.h"
 #include "platform/linux/linux_ports.h"
 #include "platform/linux/linux_sys.h"
@@ -195,6 +196,8 @@ private:
     void dispatch_all(std::vector<PendingEvent>& ev);   // without mu_
     void rx_loop();
     void event_loop();
+    // Logs each port that started dropping received frames (on the event thread, without mu_).
+    void log_new_drops();
     bool setup_ring(Port& p);
     void drain_ring(uint32_t port);
     void drain_socket(uint32_t port, std::vector<uint8_t>& buf);
@@ -219,6 +222,7 @@ private:
     std::set<std::string> unserved_;            // Ethernet interfaces that appeared later, logged once
     std::optional<std::string> sys_over_[3];    // SysText order
     std::optional<uint32_t> mgmt_over_;
+    DropWatch drop_watch_;                      // the event thread's
     uint32_t mgmt_addr_ = 0;
     std::string hostname_;
     // The kernel's name, release, version and machine from uname: fixed while the host runs.

@@ -229,6 +229,22 @@ uint32_t LinuxBackend::trunk_of(uint32_t port) const
     return RSD_TRUNK_NONE;
 }
 
+void LinuxBackend::log_new_drops()
+{
+    const auto now = DropWatch::Clock::now();
+    for (const auto& [port, total] : rx_drops()) {
+        if (!drop_watch_.note(port, total, now))
+            continue;
+        std::string name;
+        {
+            std::lock_guard lk(mu_);
+            name = ports_[port].name;
+        }
+        log_printf(LOG_WARNING, "port %s: the kernel dropped %llu received frames the agent did not read in time",
+                   name.c_str(), static_cast<unsigned long long>(total));
+    }
+}
+
 void LinuxBackend::event_loop()
 {
     pthread_setname_np(pthread_self(), "l2g-events");
@@ -261,6 +277,7 @@ void LinuxBackend::event_loop()
         }
         if (std::chrono::steady_clock::now() >= next_hostname) {
             next_hostname = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHostnamePollMs);
+            log_new_drops();
             std::string h = host_name();
             std::lock_guard lk(mu_);
             if (h != hostname_) {

@@ -663,3 +663,36 @@ TEST(LldpSocketFilter, TakesLldpduToTheNearestBridgeWithUpToTwoTags)
 
 }  // namespace
 }  // namespace l2g
+namespace {
+
+using l2g::DropWatch;
+
+// One log line per run of drops: when a port starts dropping, and again only after a quiet minute.
+TEST(DropWatch, LogsWhenAPortStartsDroppingAndAgainOnlyAfterAQuietMinute)
+{
+    struct Step {
+        uint32_t port;
+        uint64_t total;
+        int at_s;
+        bool logged;
+    };
+    const Step steps[] = {
+        {0, 0, 0, false},     // nothing dropped
+        {0, 5, 2, true},      // starts dropping
+        {0, 9, 4, false},     // still dropping
+        {1, 3, 4, true},      // another port, its own run
+        {0, 9, 63, false},    // 59 s without a drop: not yet quiet
+        {0, 12, 64, false},   // so this is the same run
+        {0, 12, 124, false},  // a quiet minute ends the run
+        {0, 13, 126, true},   // a new run
+        {1, 3, 200, false},
+        {1, 4, 202, true},
+    };
+    DropWatch w;
+    const auto t0 = DropWatch::Clock::time_point{} + std::chrono::hours(1);
+    for (const auto& s : steps)
+        EXPECT_EQ(w.note(s.port, s.total, t0 + std::chrono::seconds(s.at_s)), s.logged)
+            << "port " << s.port << " total " << s.total << " at " << s.at_s << " s";
+}
+
+}  // namespace
