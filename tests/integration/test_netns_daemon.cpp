@@ -1,6 +1,9 @@
 // l2g-lldpd on veth interfaces in network namespaces: discovery between two daemons, link and
 // port-mode changes, the management socket's checks, and startup failures.
 #include <grp.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+#include <unistd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <linux/if_packet.h>
@@ -587,6 +590,52 @@ TEST_F(Observed, InterfaceRenamedWhileDownIsServedAgainWhenItComesUp)
 }  // namespace
 
 namespace {
+
+// Frames the kernel drops while the daemon does not read (stopped here, so the ring surely fills)
+// are counted per port in show statistics, and logged once per run of drops.
+TEST_F(OneSwitch, KernelDropsAreShownAndLoggedOnce)
+{
+    std::string ctl = L2G_LLDPD_PATH;
+    ctl.replace(ctl.rfind("daemon/l2g-lldpd"), std::string("daemon/l2g-lldpd").size(), "cli/l2g-lldpctl");
+    ASSERT_EQ(::access(ctl.c_str(), X_OK), 0) << ctl;
+    start("");
+    ASSERT_TRUE(d_->ready()) << d_->log();
+    const std::string flood = peer_->exec(std::string("python3 ") + L2G_SOURCE_DIR +
+                                          "/bench/flood/flood.py send --interface p0 --count 3000 --max-seconds 5");
+    auto burst = [&] {
+        ASSERT_EQ(::kill(d_->proc().pid(), SIGSTOP), 0);
+        const int r = sh(flood);
+        ASSERT_EQ(::kill(d_->proc().pid(), SIGCONT), 0);
+        ASSERT_EQ(r, 0);
+    };
+    auto dropped = [&] {
+        auto j = nlohmann::json::parse(capture(ctl + " --socket " + d_->socket() + " -f json show statistics s0"),
+                                       nullptr, false);
+        if (j.is_discarded() || !j["statistics"]["ports"]["s0"].contains("rx_frames_dropped"))
+            return uint64_t{0};
+        return j["statistics"]["ports"]["s0"]["rx_frames_dropped"].get<uint64_t>();
+    };
+    auto lines = [&] {
+        const std::string log = d_->log();
+        size_t n = 0;
+        for (size_t at = log.find("port s0: the kernel dropped"); at != std::string::npos;
+             at = log.find("port s0: the kernel dropped", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(dropped(), 0u);
+    burst();
+    ASSERT_TRUE(wait_until([&] { return dropped() > 0; }, 5s)) << d_->log();
+    ASSERT_TRUE(wait_until([&] { return lines() == 1; }, 5s)) << d_->log();
+    const uint64_t first = dropped();
+    burst();   // the same run of drops: no second line
+    ASSERT_TRUE(wait_until([&] { return dropped() > first; }, 5s)) << d_->log();
+    std::this_thread::sleep_for(2500ms);   // past the next look at the counts
+    EXPECT_EQ(lines(), 1u) << d_->log();
+    const std::string kv = capture(ctl + " --socket " + d_->socket() + " -f keyvalue show statistics s0");
+    EXPECT_NE(kv.find("statistics.ports.s0.rx_frames_dropped="), std::string::npos) << kv;
+    EXPECT_TRUE(d_->proc().running());
+}
 
 TEST_F(OneSwitch, PowerRequestOfANeighborIsKeptForManagement)
 {
