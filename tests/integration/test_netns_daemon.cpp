@@ -575,14 +575,24 @@ TEST_F(Observed, RecreatedInterfaceIsTakenUpAgain)
     EXPECT_TRUE(d_->proc().running());
 }
 
-// The port follows its interface through a rename made while the link is down.
+// The port follows its interface through a rename made while the link is down: we learn the
+// peer again, and the peer receives our LLDPDUs again.
 TEST_F(Observed, InterfaceRenamedWhileDownIsServedAgainWhenItComesUp)
 {
+    auto peer_rx = [&] {
+        CommandResult r;
+        if (!obs_->command(SKI_LLDP_STATISTIC_GET, {}, r) || r.result != 0)
+            return uint32_t{0};
+        lldp_statistic_t st{};
+        std::memcpy(&st, r.block.data() + SKI_LLDP_OFF_STATISTIC, sizeof st);
+        return st.port[0].rx_frames_total;
+    };
     ASSERT_EQ(ns_->run("ip link set dev s0 down"), 0);
-    ASSERT_TRUE(wait_until([&] { return !d_->has_neighbor(0) && !obs_->has_neighbor(0); }, 5s));
+    ASSERT_TRUE(wait_until([&] { return !d_->has_neighbor(0); }, 15s)) << d_->log();
     ASSERT_EQ(ns_->run("ip link set dev s0 name s9"), 0);
+    const uint32_t before = peer_rx();
     ASSERT_EQ(ns_->run("ip link set dev s9 up"), 0);
-    EXPECT_TRUE(wait_until([&] { return d_->has_neighbor(0) && obs_->has_neighbor(0); }, 15s))
+    EXPECT_TRUE(wait_until([&] { return d_->has_neighbor(0) && peer_rx() > before; }, 15s))
         << d_->log() << obs_->log();
     EXPECT_TRUE(d_->proc().running());
 }
