@@ -202,27 +202,12 @@ int Ctl::update(const std::vector<std::string>& words)
         }
         list.insert(list.end(), one.begin(), one.end());
     }
-    if (words.size() == 1)
-        for (uint32_t p = 0; p < ports().count(); ++p)
-            list.push_back(p);
+    // None given: every non-trunk port, which the daemon takes an empty list to mean.
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
-    // The agent sends on a port at once (after its transmit delay) when the port's configuration
-    // changes: writing a port's TLV selection as it is changes nothing else and counts as such a
-    // change. A port that does not transmit sends nothing.
-    for (uint32_t p : list) {
-        Block b = port_block(p);
-        if (int32_t r = call(SKI_LLDP_PORT_TLV_SEL_GET, b); r != 0) {
-            report_failure(cmdlang::Request{SKI_LLDP_PORT_TLV_SEL_GET, port_block(p)}, r);
-            return kExitFailed;
-        }
-        cmdlang::Request q{SKI_LLDP_PORT_TLV_SEL_SET, port_block(p)};
-        std::memcpy(q.block.data() + SKI_LLDP_OFF_PORT_DATA, b.data() + SKI_LLDP_OFF_PORT_DATA, sizeof(lldp_tlv_sel_t));
-        Block w = q.block;
-        if (int32_t r = call(q.code, w); r != 0) {
-            report_failure(q, r);
-            return kExitFailed;
-        }
+    if (!t_.update(list)) {
+        err_ << "l2g-lldpctl: " << t_.error() << "\n";
+        return kExitNoDaemon;
     }
     return kExitOk;
 }

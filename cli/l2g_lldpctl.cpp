@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     app.add_option("-c,--commands", commands_file,
                    "apply the command lines of FILE (- for standard input) one by one, stopping at the first "
                    "that fails");
-    app.set_version_flag("--version", "l2g-lldpctl 0.1.0");
+    app.set_version_flag("--version", std::string("l2g-lldpctl ") + L2G_VERSION);
     app.prefix_command();
     app.footer("\n" + l2g::cmdlang::overview());
     try {

@@ -75,6 +75,14 @@ public:
         out.clear();
         return false;
     }
+    // Sends an LLDPDU now on the logical ports given, as a configuration change does; none
+    // means every non-trunk port. Ports that do not transmit and trunk slots are passed over.
+    // False, with error(), when it did not reach the daemon.
+    virtual bool update(const std::vector<uint32_t>& ports)
+    {
+        (void)ports;
+        return false;
+    }
     virtual std::string error() const = 0;
 };
 

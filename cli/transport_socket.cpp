@@ -96,6 +96,18 @@ public:
             out[d.port] = d.drops;
         return true;
     }
+    bool update(const std::vector<uint32_t>& ports) override
+    {
+        if (!connect())
+            return false;
+        mgmt::UpdateRequest req{};
+        for (uint32_t p : ports)
+            if (p < 96)
+                req.ports[p / 32] |= 1u << (p % 32);
+        if (!client_.update(req))
+            return fail();
+        return true;
+    }
 
     std::string error() const override { return error_; }
 

@@ -131,8 +131,8 @@ constexpr HelpEntry kHelp[] = {
     {"show overload", "usage: show overload PORT...\n  the size of each TLV group of the port's LLDPDU and whether it fits\n"},
     {"update",
      "usage: update [PORT...]\n"
-     "  send an LLDPDU now on these ports (every port by default), as a configuration change\n"
-     "  does: after the transmit delay, on ports that transmit\n"},
+     "  send an LLDPDU now on these ports (every non-trunk port by default), as a\n"
+     "  configuration change does: after the transmit delay, on ports that transmit\n"},
     {"show mismatches",
      "usage: show mismatches [PORT...]\n"
      "  what the neighbors advertise that disagrees with the ports (native VLAN, maximum frame\n"

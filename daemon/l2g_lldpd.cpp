@@ -63,6 +63,7 @@ void usage(FILE* out)
                  "                 [--admin-group GROUP] [--read-group GROUP] [--metrics ADDR:PORT]\n"
                  "                 [--agentx SOCKET] [--pidfile FILE]\n"
                  "       l2g-lldpd --print-default-config\n"
+                 "       l2g-lldpd --version\n"
                  "\n"
                  "  --platform FILE     switch description (TOML)\n"
                  "  --config FILE       startup configuration: l2g-lldpctl command lines\n"
@@ -80,7 +81,8 @@ void usage(FILE* out)
                  "  --agentx SOCKET     serve the LLDP MIBs as an AgentX subagent of the master at SOCKET\n"
                  "  --pidfile FILE      write the daemon's PID to FILE; refuse to start while\n"
                  "                      another running daemon holds it\n"
-                 "  --print-default-config  print the startup configuration used without --config\n",
+                 "  --print-default-config  print the startup configuration used without --config\n"
+                 "  --version           print the version and exit\n",
                  l2g::mgmt::kDefaultSocketPath, kDefaultAdminGroup, kDefaultReadGroup);
 }
 
@@ -88,7 +90,7 @@ bool parse_args(int argc, char** argv, Options& o)
 {
     enum {
         kPlatform = 1, kConfig, kSocket, kInterface, kForeground, kDebug, kDump, kPcap, kAdmin, kRead, kMetrics,
-        kAgentx, kHelp, kPidfile, kPrintDefault
+        kAgentx, kHelp, kPidfile, kPrintDefault, kVersion
     };
     static const option longopts[] = {
         {"platform", required_argument, nullptr, kPlatform}, {"config", required_argument, nullptr, kConfig},
@@ -100,6 +102,7 @@ bool parse_args(int argc, char** argv, Options& o)
         {"help", no_argument, nullptr, kHelp},
         {"pidfile", required_argument, nullptr, kPidfile},
         {"print-default-config", no_argument, nullptr, kPrintDefault},
+        {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
     int c;
@@ -139,6 +142,7 @@ bool parse_args(int argc, char** argv, Options& o)
         case kHelp: usage(stdout); std::exit(0);
         case kPidfile: o.pidfile = optarg; break;
         case kPrintDefault: o.print_default_config = true; break;
+        case kVersion: std::printf("l2g-lldpd %s\n", L2G_VERSION); std::exit(0);
         default: usage(stderr); return false;
         }
     }

@@ -3,6 +3,7 @@
 // simulated switch.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "cli/transport.h"
+#include "proto/lldp/lldp_event.h"
+#include "platform/platform.h"
+#include "platform/platform_events.h"
 #include "ski/ski_lldp.h"
 
 namespace l2g::cli_test {
@@ -56,12 +60,32 @@ public:
             out[p] = 0;
         return !down;
     }
+    // As the daemon does: the agent's change event on each non-trunk port asked for.
+    bool update(const std::vector<uint32_t>& ports) override
+    {
+        ++calls;
+        if (down)
+            return false;
+        updates.push_back(ports);
+        const uint32_t n = sys_logic_port_num_ret();
+        const uint32_t nontrunk = n > 8 ? n - 8 : 0;
+        for (uint32_t p = 0; p < nontrunk; ++p) {
+            if (!ports.empty() && std::find(ports.begin(), ports.end(), p) == ports.end())
+                continue;
+            lldp_change_event_t ev{};
+            ev.port = p;
+            ev.kind = LLDP_CHANGE_ANY;
+            sys_notifier_event_dispatcher(LLDP_NOTIFY_TYPE_AGENT, LLDP_EVENT_CHANGE, &ev);
+        }
+        return true;
+    }
     std::string error() const override { return "cannot connect to /run/test.sock: Connection refused"; }
 
     bool down = false;
     bool have_record = true;
     uint32_t calls = 0;
     std::vector<ctl::Request> record;
+    std::vector<std::vector<uint32_t>> updates;    // the ports of each update asked for
     std::vector<ctl::MismatchRow> mismatch_rows;   // what the daemon's mismatch report holds
     bool have_ages = true;
     std::map<uint32_t, uint32_t> ages;             // neighbor ages by port, as the daemon keeps them

@@ -668,8 +668,12 @@ TEST_F(CtlTest, UpdateSendsAnLldpduNowOnThePortsGiven)
     ASSERT_TRUE(sim_.advance_seconds(2));
     ASSERT_TRUE(sent_on().empty());
     const lldp_tlv_sel_t before = lldp_port_entry[1].tlv_sel;
+    const size_t writes = mux_.record.size();
 
     ASSERT_EQ(run("update ge2"), ctl::kExitOk) << err();
+    EXPECT_EQ(mux_.record.size(), writes) << "an update is no configuration write";
+    ASSERT_EQ(mux_.updates.size(), 1u);
+    EXPECT_EQ(mux_.updates[0], (std::vector<uint32_t>{1}));
     ASSERT_TRUE(sim_.advance_seconds(2));
     EXPECT_EQ(sent_on(), (std::vector<uint32_t>{1}));
     EXPECT_EQ(std::memcmp(&before, &lldp_port_entry[1].tlv_sel, sizeof before), 0) << "the selection changed";
@@ -678,9 +682,14 @@ TEST_F(CtlTest, UpdateSendsAnLldpduNowOnThePortsGiven)
     ASSERT_EQ(run("update"), ctl::kExitOk) << err();   // every port; only those that transmit send
     ASSERT_TRUE(sim_.advance_seconds(2));
     EXPECT_EQ(sent_on(), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_TRUE(mux_.updates.back().empty()) << "no ports: the daemon's every non-trunk port";
 
     EXPECT_EQ(run("update ge99"), ctl::kExitUsage);
     EXPECT_NE(err().find("usage: update [PORT...]"), std::string::npos) << err();
+
+    mux_.down = true;
+    EXPECT_EQ(run("update ge1"), ctl::kExitNoDaemon);
+    EXPECT_NE(err().find("Connection refused"), std::string::npos) << err();
 }
 
 TEST_F(CtlTest, NeighborAgeFromTheDaemonInEveryForm)

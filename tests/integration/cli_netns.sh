@@ -203,6 +203,21 @@ wait_for 50 test -S "$work/copy.sock" || fail "l2g-lldpd did not start from the 
 diff -u "$work/running.conf" "$work/copy.conf" || fail "the copy runs another configuration"
 ok "show running-config is read back by --config"
 
+# ---- update: an LLDPDU now, with nothing of the configuration changed
+ctl configure lldp tx-interval 3600 tx-delay 0
+tx_count() { ctl -f json show statistics ge1 | jq -e '.statistics.ports.ge1.tx_frames_total'; }
+sleep 1   # the LLDPDU for the change above is out; the next periodic one is an hour away
+before=$(tx_count) && sleep 1 && [ "$(tx_count)" = "$before" ] || fail "ge1 sends without update"
+record=$(ctl show running-config)
+sent_more() { [ "$(tx_count)" -gt "$1" ]; }
+ctl update
+wait_for 30 sent_more "$before" || fail "update sent nothing on ge1"
+ctl update ge1
+wait_for 30 sent_more "$((before + 1))" || fail "update ge1 sent nothing"
+[ "$(ctl show running-config)" = "$record" ] || fail "update changed the configuration"
+ctl configure lldp tx-interval 1 tx-delay 2 2>/dev/null
+ok "update sends an LLDPDU now on the ports, changing no configuration"
+
 # ---- watch: lldpd renames itself, then stops and says so with a shutdown LLDPDU
 peer configure system hostname cli-peer-renamed >/dev/null
 changed() { jq -e -s 'map(select(.event == "changed" and .neighbor.sys_name == "cli-peer-renamed")) | length > 0' "$work/watch.out" >/dev/null; }

@@ -320,3 +320,10 @@ TEST(PrintDefaultConfig, PrintsTheBuiltInStartupLines)
     EXPECT_NE(std::system((l2gtest::lldpd_binary() + " --print-default-config >/dev/full 2>/dev/null").c_str()), 0)
         << "a failed write is an error";
 }
+
+// Needs no namespace.
+TEST(PrintVersion, TheProjectVersionAndNothingElse)
+{
+    EXPECT_EQ(capture(l2gtest::lldpd_binary() + " --version"), "l2g-lldpd " L2G_TEST_VERSION "\n");
+    EXPECT_NE(capture(l2gtest::lldpd_binary() + " --help").find("  --version "), std::string::npos);
+}
