@@ -8,10 +8,15 @@
 #     connections, a refused user's connect flood;
 #   - mutated platform and startup files: each refused naming file and line, or taken; never a
 #     crash or a hang.
-# Runs as root in namespaces it creates and removes; without root it skips.
+# Runs as root in namespaces it creates and removes; without root it skips (fails under CI=true).
 set -uo pipefail
 ROOT=${L2G_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 if [ "$(id -u)" -ne 0 ]; then
+    # Under CI=true a test that cannot run fails: the run must not pass on what it did not run.
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: the soak needs root (network namespaces) (CI=true)" >&2
+        exit 1
+    fi
     echo "SKIP: the soak needs root (network namespaces)"
     exit 0
 fi
@@ -28,6 +33,7 @@ ns_sw=$tag-sw
 ns_peer=$tag-peer
 if ! netns_add "$ns_sw" 2>/dev/null; then
     echo "SKIP: cannot create network namespaces here"
+    [ "${CI:-}" = true ] && exit 1
     exit 0
 fi
 netns_add "$ns_peer"
@@ -176,6 +182,31 @@ run_tree() {   # label, build dir, scale (percent of the full rounds)
     done
     for mtu in 68 65535 9000 1500; do ip -n "$ns_sw" link set s0 mtu "$mtu"; done
     alive || fail "the daemon did not survive link flaps and MTU changes"
+
+    # ---- the interface renamed while down, and deleted and made again: the port is served on
+    rx_now() { ctl -f keyvalue show statistics 2>/dev/null |
+        awk -F= '$1 == "statistics.ports.s0.rx_frames_total" {print $2 + 0; found = 1} END {if (!found) print -1}'; }
+    local seen base=1000000 step
+    for step in rename back recreate; do
+        case $step in
+        rename) ip -n "$ns_sw" link set s0 down; ip -n "$ns_sw" link set s0 name s0r; ip -n "$ns_sw" link set s0r up ;;
+        back) ip -n "$ns_sw" link set s0r down; ip -n "$ns_sw" link set s0r name s0; ip -n "$ns_sw" link set s0 up ;;
+        recreate)
+            ip -n "$ns_sw" link del s0
+            ip link add s0 netns "$ns_sw" type veth peer name p0 netns "$ns_peer"
+            ip -n "$ns_sw" link set s0 up
+            ip -n "$ns_peer" link set p0 up ;;
+        esac
+        seen=$(rx_now)
+        for _ in $(seq 1 50); do   # until the link is up again and the frames are counted
+            churn "$base" 20
+            sleep 0.1
+            [ "$(rx_now)" -gt "$seen" ] && break
+        done
+        [ "$(rx_now)" -gt "$seen" ] || fail "no frame received on s0 after the step: $step"
+        base=$((base + 1000))
+    done
+    alive || fail "the daemon did not survive the interface renamed and made again"
 
     # ---- the management socket under abuse
     local ok=0 clients=()

@@ -25,6 +25,11 @@ ctl_bin=$BUILD/cli/l2g-lldpctl
 daemon_bin=$BUILD/daemon/l2g-lldpd
 
 if [ "$(id -u)" -ne 0 ]; then
+    # Under CI=true a test that cannot run fails: the run must not pass on what it did not run.
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: the SNMP namespace test needs root (CI=true)" >&2
+        exit 1
+    fi
     echo "SKIP: the SNMP namespace test needs root"
     exit 0
 fi
