@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "api/lldp_display.h"
 #include "mgmt/mgmt_check.h"
@@ -353,6 +355,19 @@ void MgmtServer::loop()
 }
 
 namespace {
+
+// A list reply: its head (the count) and then the records, as the protocol lays them out.
+template <class Head, class Rec>
+std::vector<uint8_t> list_payload(const std::vector<Rec>& list)
+{
+    static_assert(sizeof(Head) == sizeof(uint32_t) && std::is_trivially_copyable_v<Rec>);
+    std::vector<uint8_t> out(sizeof(Head) + list.size() * sizeof(Rec));
+    const Head head{static_cast<uint32_t>(list.size())};
+    std::memcpy(out.data(), &head, sizeof head);
+    if (!list.empty())
+        std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(Rec));
+    return out;
+}
 
 // The refusal that ends a connection, sent without waiting: a client that does not read it
 // only loses it.
@@ -773,11 +788,7 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
     }
     case Kind::kPoeRequests: {
         auto list = hooks_.poe_requests ? hooks_.poe_requests() : std::vector<PoeRequest>{};
-        std::vector<uint8_t> out(sizeof(PoeRequestsHead) + list.size() * sizeof(PoeRequest));
-        PoeRequestsHead head{static_cast<uint32_t>(list.size())};
-        std::memcpy(out.data(), &head, sizeof head);
-        if (!list.empty())
-            std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(PoeRequest));
+        const auto out = list_payload<PoeRequestsHead>(list);
         reply(c, Kind::kPoeRequests, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
         return true;
     }
@@ -785,22 +796,14 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         auto list = hooks_.mismatches ? hooks_.mismatches() : std::vector<MismatchRecord>{};
         if (list.size() > kMismatchesMax)
             list.resize(kMismatchesMax);
-        std::vector<uint8_t> out(sizeof(MismatchesHead) + list.size() * sizeof(MismatchRecord));
-        MismatchesHead head{static_cast<uint32_t>(list.size())};
-        std::memcpy(out.data(), &head, sizeof head);
-        if (!list.empty())
-            std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(MismatchRecord));
+        const auto out = list_payload<MismatchesHead>(list);
         reply(c, Kind::kMismatches, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
         return true;
     }
     case Kind::kNeighborAges: {
         note_all_neighbors();
         auto list = ages_.ages(NeighborAges::Clock::now());
-        std::vector<uint8_t> out(sizeof(NeighborAgesHead) + list.size() * sizeof(NeighborAge));
-        NeighborAgesHead head{static_cast<uint32_t>(list.size())};
-        std::memcpy(out.data(), &head, sizeof head);
-        if (!list.empty())
-            std::memcpy(out.data() + sizeof head, list.data(), list.size() * sizeof(NeighborAge));
+        const auto out = list_payload<NeighborAgesHead>(list);
         reply(c, Kind::kNeighborAges, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
         return true;
     }
@@ -839,14 +842,10 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         auto names = hooks_.port_names ? hooks_.port_names() : std::vector<std::string>{};
         if (names.size() > kPortNamesMax)
             names.resize(kPortNamesMax);
-        std::vector<uint8_t> out(sizeof(PortNamesHead) + names.size() * sizeof(PortName));
-        PortNamesHead head{static_cast<uint32_t>(names.size())};
-        std::memcpy(out.data(), &head, sizeof head);
-        for (size_t i = 0; i < names.size(); ++i) {
-            PortName n{};
-            std::memcpy(n.name, names[i].data(), std::min(names[i].size(), sizeof n.name - 1));
-            std::memcpy(out.data() + sizeof head + i * sizeof n, &n, sizeof n);
-        }
+        std::vector<PortName> recs(names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            std::memcpy(recs[i].name, names[i].data(), std::min(names[i].size(), sizeof recs[i].name - 1));
+        const auto out = list_payload<PortNamesHead>(recs);
         reply(c, Kind::kPortNames, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
         return true;
     }
@@ -872,13 +871,10 @@ bool MgmtServer::handle_one(Conn& c, const RequestHeader& h, const uint8_t* payl
         auto list = hooks_.rx_drops ? hooks_.rx_drops() : std::vector<std::pair<uint32_t, uint64_t>>{};
         if (list.size() > kRxDropsMax)
             list.resize(kRxDropsMax);
-        std::vector<uint8_t> out(sizeof(RxDropsHead) + list.size() * sizeof(RxDrop));
-        RxDropsHead head{static_cast<uint32_t>(list.size())};
-        std::memcpy(out.data(), &head, sizeof head);
-        for (size_t i = 0; i < list.size(); ++i) {
-            RxDrop r{list[i].first, 0, list[i].second};
-            std::memcpy(out.data() + sizeof head + i * sizeof r, &r, sizeof r);
-        }
+        std::vector<RxDrop> recs;
+        for (const auto& [port, drops] : list)
+            recs.push_back(RxDrop{port, 0, drops});
+        const auto out = list_payload<RxDropsHead>(recs);
         reply(c, Kind::kRxDrops, Status::kOk, out.data(), static_cast<uint32_t>(out.size()));
         return true;
     }
