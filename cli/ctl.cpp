@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <sstream>
 
 #include "cli/ctl_internal.h"
@@ -239,6 +240,23 @@ int Ctl::write_commands(const std::vector<std::string>& words)
     if (!cmdlang::parse_words(words, needs_ports ? ports() : none, r, e))
         return usage(e);
     for (const auto& q : r.requests) {
+        if (q.kind == cmdlang::RequestKind::kSystem) {
+            mgmt::SystemInfoChange change{};
+            change.field = static_cast<uint32_t>(q.field);
+            change.set = q.set ? 1 : 0;
+            std::snprintf(change.text, sizeof change.text, "%s", q.text.c_str());
+            mgmt::SystemInfo info{};
+            if (!t_.system_info(&change, info)) {
+                err_ << "l2g-lldpctl: " << t_.error() << "\n";
+                return kExitNoDaemon;
+            }
+            if (info.result != 0) {
+                err_ << "error " << info.result << " (" << status_name(info.result) << "): the daemon refused system "
+                     << cmdlang::system_field_name(q.field) << " \"" << q.text << "\"\n";
+                return kExitFailed;
+            }
+            continue;
+        }
         Block b = q.block;
         const int32_t result = call(q.code, b);
         if (result != 0) {

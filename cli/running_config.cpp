@@ -2,6 +2,7 @@
 #include "cli/ctl.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "cli/ctl_internal.h"
@@ -239,6 +240,29 @@ int Ctl::show_running_config()
         add(SKI_LLDP_PORT_MED_NETWORK_POLICY_BIND_SET, s);
         for (uint32_t k : standins)
             lines.push_back(policy_line(k, policies[k]));
+    }
+    // The system information that overrides the host's and the platform file's, before the
+    // agent goes on so that its first LLDPDU carries it. A daemon that keeps none has none.
+    mgmt::SystemInfo sys{};
+    if (t_.system_info(nullptr, sys)) {
+        const char* texts[] = {sys.name, sys.description, sys.location};
+        for (uint32_t f = 1; f <= mgmt::kSystemFieldMax; ++f) {
+            if (!(sys.set_mask & (1u << (f - 1))))
+                continue;
+            Request q;
+            q.kind = cmdlang::RequestKind::kSystem;
+            q.field = static_cast<cmdlang::SystemField>(f);
+            q.set = true;
+            if (f <= 3) {
+                const char* t = texts[f - 1];
+                q.text.assign(t, strnlen(t, mgmt::kSystemTextSize));
+            } else {
+                const uint32_t a = sys.mgmt_ipv4;
+                q.text = std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+                         std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+            }
+            lines.push_back(q);
+        }
     }
     // The agent goes on last, once every port is set as it should send.
     Block en{};

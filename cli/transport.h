@@ -83,6 +83,14 @@ public:
         (void)ports;
         return false;
     }
+    // The system information overrides (`configure system`), after applying `change` when it
+    // is not null. False, with error(), when it did not reach the daemon.
+    virtual bool system_info(const mgmt::SystemInfoChange* change, mgmt::SystemInfo& out)
+    {
+        (void)change;
+        out = mgmt::SystemInfo{};
+        return false;
+    }
     virtual std::string error() const = 0;
 };
 

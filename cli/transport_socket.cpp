@@ -109,6 +109,15 @@ public:
         return true;
     }
 
+    bool system_info(const mgmt::SystemInfoChange* change, mgmt::SystemInfo& out) override
+    {
+        if (!connect())
+            return false;
+        if (!client_.system_info(change, out))
+            return fail();
+        return true;
+    }
+
     std::string error() const override { return error_; }
 
 private:

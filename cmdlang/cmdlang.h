@@ -22,9 +22,24 @@ namespace l2g::cmdlang {
 
 using Block = std::array<uint8_t, SKI_LLDP_PARAM_SIZE>;
 
+// What a request is for: a multiplexer command (code and block), or a change of the system
+// information that the daemon keeps beside the agent (`configure system`), which has no
+// multiplexer command.
+enum class RequestKind : uint8_t { kCommand, kSystem };
+enum class SystemField : uint32_t { kName = 1, kDescription = 2, kLocation = 3, kMgmtAddress = 4 };
+const char* system_field_name(SystemField f);   // "name", ..., "mgmt-address"
+
 struct Request {
+    Request() = default;
+    Request(uint32_t c, const Block& b) : code(c), block(b) {}
+
     uint32_t code = 0;
     Block block{};
+    RequestKind kind = RequestKind::kCommand;
+    // kSystem: the field, and its text (set) or the host's and platform file's value again (!set).
+    SystemField field = SystemField::kName;
+    bool set = false;
+    std::string text;
 };
 
 // Which ports exist and what they are called. Logical ports are 0 to count() - 1; the last

@@ -252,6 +252,9 @@ bool same_effect(const Request& a, const Request& b)
 
 std::string format_request(const Request& r, const PortResolver& ports)
 {
+    if (r.kind == RequestKind::kSystem)
+        return std::string("configure system ") + system_field_name(r.field) + " " +
+               (r.set ? quote_word(r.text) : std::string("default"));
     std::string s = words_of(r, ports);
     if (!s.empty()) {
         ParseResult back;

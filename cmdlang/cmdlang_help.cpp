@@ -75,11 +75,22 @@ constexpr HelpEntry kHelp[] = {
     {"configure proprietary",
      "usage: configure proprietary KEY TEXT\n"
      "  KEY model, firmware-revision, device-mac, url-prefix; TEXT as for the inventory\n"},
+    {"configure system",
+     "usage: configure system name|description|location TEXT\n"
+     "       configure system mgmt-address A.B.C.D\n"
+     "       configure system FIELD default | no configure system FIELD\n"
+     "  the system name, description, location or IPv4 management address to send in the place\n"
+     "  of what the host and the platform file give, until set to default again; TEXT of at most\n"
+     "  255 octets (quote it when it holds blanks)\n"},
+    {"no configure system",
+     "usage: no configure system name|description|location|mgmt-address\n"
+     "  the host's and the platform file's value again\n"},
     {"configure",
      "usage: configure lldp ...          agent-wide settings (configure lldp --help)\n"
      "       configure port PORTS ...    per-port settings (configure port --help)\n"
      "       configure med ...           LLDP-MED settings (configure med --help)\n"
-     "       configure proprietary KEY TEXT\n"},
+     "       configure proprietary KEY TEXT\n"
+     "       configure system FIELD TEXT the system's name, ... (configure system --help)\n"},
     {"clear neighbors", "usage: clear neighbors PORTS\n  forget the neighbors learned on these ports (all: every port)\n"},
     {"clear statistics", "usage: clear statistics\n  set every counter to zero\n"},
     {"clear", "usage: clear neighbors PORTS | clear statistics\n"},
@@ -195,6 +206,7 @@ std::string overview()
            "  configure port PORTS ...              per-port settings\n"
            "  configure med ...                     LLDP-MED settings, policies, inventory\n"
            "  configure proprietary KEY TEXT        the proprietary TLV's strings\n"
+           "  configure system FIELD TEXT|default   system name, description, location, mgmt-address\n"
            "  update [PORT...]                      send an LLDPDU now\n"
            "  clear neighbors PORTS                 forget neighbors\n"
            "  clear statistics                      zero the counters\n"

@@ -2,6 +2,8 @@
 // startup files.
 #include "cmdlang/cmdlang.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -13,6 +15,17 @@
 #include "cmdlang/cmdlang_internal.h"
 
 namespace l2g::cmdlang {
+
+const char* system_field_name(SystemField f)
+{
+    switch (f) {
+    case SystemField::kName: return "name";
+    case SystemField::kDescription: return "description";
+    case SystemField::kLocation: return "location";
+    case SystemField::kMgmtAddress: return "mgmt-address";
+    }
+    return "?";
+}
 
 using namespace detail;
 
@@ -151,6 +164,7 @@ private:
     bool configure_inventory(const ski_lldp_cmd_t& c);
     bool configure_port();
     bool port_location(const ski_lldp_cmd_t& c, const std::vector<uint32_t>& ports);
+    bool configure_system(bool no);
     bool clear();
     bool raw();
 
@@ -188,6 +202,22 @@ bool Parser::run()
     topic(1);
     if (cmd == "configure")
         return configure();
+    if (cmd == "no") {
+        // Only "no configure system FIELD": the value of the host and the platform file again.
+        std::string next;
+        if (!take(next, "configure system FIELD"))
+            return false;
+        if (next != "configure")
+            return bad("only \"no configure system FIELD\" is known");
+        topic(2);
+        std::string what;
+        if (!take(what, "system"))
+            return false;
+        if (what != "system")
+            return bad("only \"no configure system FIELD\" is known");
+        topic(3);
+        return configure_system(true);
+    }
     if (cmd == "clear")
         return clear();
     if (cmd == "raw")
@@ -212,6 +242,8 @@ bool Parser::configure()
         return configure_port();
     if (what == "med")
         return configure_med();
+    if (what == "system")
+        return configure_system(false);
     if (const ski_lldp_cmd_t* c = row_of("configure", what); c && c->in_kind == SKI_LLDP_REC_STRING)
         return configure_inventory(*c);
     topic(1);
@@ -681,6 +713,62 @@ bool Parser::port_location(const ski_lldp_cmd_t& c, const std::vector<uint32_t>&
         put_record(r, c, &loc, sizeof loc);
         emit(r);
     }
+    return true;
+}
+
+bool Parser::configure_system(bool no)
+{
+    std::string word;
+    if (!take(word, "the field (name, description, location, mgmt-address)"))
+        return false;
+    Request r;
+    r.kind = RequestKind::kSystem;
+    if (word == "name")
+        r.field = SystemField::kName;
+    else if (word == "description")
+        r.field = SystemField::kDescription;
+    else if (word == "location")
+        r.field = SystemField::kLocation;
+    else if (word == "mgmt-address")
+        r.field = SystemField::kMgmtAddress;
+    else
+        return bad("unknown; name, description, location or mgmt-address is expected");
+    if (no) {
+        if (!done()) {
+            ++i_;
+            return bad("nothing follows the field of \"no configure system\"");
+        }
+        emit(r);
+        return true;
+    }
+    std::string text;
+    if (!take(text, r.field == SystemField::kMgmtAddress ? "the IPv4 address (A.B.C.D) or default"
+                                                        : "the text (or default)"))
+        return false;
+    if (!done()) {
+        ++i_;
+        return bad("one word is expected: quote a text with blanks");
+    }
+    if (text == "default") {
+        emit(r);
+        return true;
+    }
+    if (r.field == SystemField::kMgmtAddress) {
+        in_addr a{};
+        if (inet_pton(AF_INET, text.c_str(), &a) != 1)
+            return bad("not an IPv4 address (A.B.C.D)");
+    } else {
+        if (text.empty())
+            return bad("an empty text; default gives the host's value again");
+        // A TLV's information string takes at most 255 octets.
+        if (text.size() > 255)
+            return bad("longer than 255 octets");
+        if (!is_plain_text(text))
+            return bad("holds a control character or is not UTF-8");
+    }
+    r.set = true;
+    r.text = text;
+    emit(r);
     return true;
 }
 

@@ -54,15 +54,26 @@ constexpr Word kPortWords[] = {
     {"med-policies", nullptr, 1, nullptr, false}, {"location", nullptr, -1, nullptr, false},
 };
 constexpr Level kPort = level(kPortWords, true);
+constexpr Word kSystemWords[] = {
+    {"name", nullptr, -1, nullptr, false},
+    {"description", nullptr, -1, nullptr, false},
+    {"location", nullptr, -1, nullptr, false},
+    {"mgmt-address", nullptr, -1, nullptr, false},
+};
+constexpr Level kSystem = level(kSystemWords, true);
 constexpr Word kConfigureWords[] = {
     {"lldp", nullptr, 0, &kLldp, false},
     {"port", nullptr, 0, &kPort, true},
     {"ports", "port", 0, &kPort, true},
     {"med", nullptr, 0, &kMed, false},
     {"proprietary", nullptr, -1, nullptr, false},
-    {"system", nullptr, -1, nullptr, false},
+    {"system", nullptr, 0, &kSystem, false},
 };
 constexpr Level kConfigure = level(kConfigureWords, false);
+constexpr Word kNoWords[] = {
+    {"configure", nullptr, 0, &kConfigure, false},
+};
+constexpr Level kNo = level(kNoWords, false);
 constexpr Word kShowWords[] = {
     {"neighbors", nullptr, -1, nullptr, false}, {"neighbor", "neighbors", -1, nullptr, false},
     {"local", nullptr, -1, nullptr, false},     {"statistics", nullptr, -1, nullptr, false},
@@ -83,6 +94,7 @@ constexpr Word kTopWords[] = {
     {"show", nullptr, 0, &kShow, false},           {"get", nullptr, -1, nullptr, false},
     {"watch", nullptr, -1, nullptr, false},        {"update", nullptr, -1, nullptr, false},
     {"raw", nullptr, -1, nullptr, false},          {"help", nullptr, -1, nullptr, false},
+    {"no", nullptr, 0, &kNo, false},
 };
 constexpr Level kTop = level(kTopWords, false);
 

@@ -428,7 +428,8 @@ int main(int argc, char** argv)
         return backend.call_command(SKI_LLDP_FAMILY, code, block, l2g::mgmt::kBlockSize, found);
     };
     bool enable_after = false;
-    if (!l2g::apply_startup(startup, startup_name, port_names, run, record, enable_after, err)) {
+    auto system = [&](const l2g::mgmt::SystemInfoChange& c) { return l2g::system_info_request(backend, &c); };
+    if (!l2g::apply_startup(startup, startup_name, port_names, run, record, enable_after, err, system)) {
         unload();
         return fail(err);
     }

@@ -23,6 +23,13 @@ bool parse_startup_text(const std::string& text, const std::string& path, const 
         StartupRequest s;
         s.line = r.line;
         s.code = r.request.code;
+        if (r.request.kind == cmdlang::RequestKind::kSystem) {
+            mgmt::SystemInfoChange c{};
+            c.field = static_cast<uint32_t>(r.request.field);
+            c.set = r.request.set ? 1 : 0;
+            std::snprintf(c.text, sizeof c.text, "%s", r.request.text.c_str());
+            s.system = c;
+        }
         std::memcpy(s.block.data(), r.request.block.data(), mgmt::kBlockSize);
         out.push_back(s);
     }
@@ -51,10 +58,27 @@ bool load_startup_file(const std::string& path, const std::vector<std::string>& 
 
 bool apply_startup(const std::vector<StartupRequest>& reqs, const std::string& path,
                    const std::vector<std::string>& port_names, const RunCommand& run, ConfigRecord& record,
-                   bool& enable_after, std::string& err)
+                   bool& enable_after, std::string& err, const SystemChange& system)
 {
     enable_after = false;
     for (const auto& r : reqs) {
+        if (r.system) {
+            const char* name = cmdlang::system_field_name(static_cast<cmdlang::SystemField>(r.system->field));
+            const std::string where = path + ":" + std::to_string(r.line) + ": configure system " + name + ": ";
+            if (!system) {
+                enable_after = false;
+                err = where + "found no handler of the system information";
+                return false;
+            }
+            const mgmt::SystemInfo info = system(*r.system);
+            if (info.result != 0) {
+                enable_after = false;
+                err = where + "refused with result " + std::to_string(info.result) +
+                      ": a text the TLV cannot carry or an address that is not IPv4";
+                return false;
+            }
+            continue;
+        }
         mgmt::Block block = r.block;
         uint32_t on = 0;
         std::memcpy(&on, block.data(), sizeof on);

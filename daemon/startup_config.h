@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct StartupRequest {
     uint32_t line = 0;
     uint32_t code = 0;
     mgmt::Block block{};
+    // A `configure system` line: a change of the system information, not a command.
+    std::optional<mgmt::SystemInfoChange> system;
 };
 
 // Parses a whole file's text with the command language of l2g-lldpctl; `port_names` are the
@@ -33,9 +36,12 @@ using RunCommand = std::function<int32_t(uint32_t code, uint8_t* block, bool& fo
 // start before a frame is sent or forwarded, whatever it follows. Every write that succeeded is
 // noted in `record` as written. False at the first refusal, with `err` reading
 // "PATH:LINE: NAME (0xCODE) failed with result N: why" (the why as l2g-lldpctl gives it).
+// `configure system` lines go to `system`, as the management socket's requests do; a refusal
+// reads "PATH:LINE: configure system FIELD: why".
+using SystemChange = std::function<mgmt::SystemInfo(const mgmt::SystemInfoChange& change)>;
 bool apply_startup(const std::vector<StartupRequest>& reqs, const std::string& path,
                    const std::vector<std::string>& port_names, const RunCommand& run, ConfigRecord& record,
-                   bool& enable_after, std::string& err);
+                   bool& enable_after, std::string& err, const SystemChange& system = nullptr);
 
 // The configuration used without --config: the agent on, and every non-trunk port sending and
 // receiving with the basic TLVs, MAC/PHY, link aggregation, maximum frame size and PVID.

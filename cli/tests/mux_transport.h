@@ -3,8 +3,11 @@
 // simulated switch.
 #pragma once
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -79,12 +82,37 @@ public:
         }
         return true;
     }
+    // As the daemon keeps them: the overrides beside the agent.
+    bool system_info(const mgmt::SystemInfoChange* change, mgmt::SystemInfo& out) override
+    {
+        ++calls;
+        if (down)
+            return false;
+        if (change) {
+            const uint32_t bit = change->field >= 1 && change->field <= mgmt::kSystemFieldMax ? 1u << (change->field - 1) : 0;
+            system.result = bit ? 0 : 19;
+            char* texts[] = {system.name, system.description, system.location};
+            if (bit && change->set)
+                system.set_mask |= bit;
+            else
+                system.set_mask &= ~bit;
+            if (change->field >= 1 && change->field <= 3)
+                std::snprintf(texts[change->field - 1], mgmt::kSystemTextSize, "%s", change->set ? change->text : "");
+            if (change->field == 4) {
+                in_addr a{};
+                system.mgmt_ipv4 = change->set && inet_pton(AF_INET, change->text, &a) == 1 ? ntohl(a.s_addr) : 0;
+            }
+        }
+        out = system;
+        return true;
+    }
     std::string error() const override { return "cannot connect to /run/test.sock: Connection refused"; }
 
     bool down = false;
     bool have_record = true;
     uint32_t calls = 0;
     std::vector<ctl::Request> record;
+    mgmt::SystemInfo system{};                     // the system information overrides
     std::vector<std::vector<uint32_t>> updates;    // the ports of each update asked for
     std::vector<ctl::MismatchRow> mismatch_rows;   // what the daemon's mismatch report holds
     bool have_ages = true;

@@ -1657,3 +1657,35 @@ TEST_F(RecordFormTest, EveryCommandCodeHasANamedCommandLine)
 }
 
 }  // namespace
+
+TEST_F(CtlTest, SystemOverridesGoToTheDaemonAndIntoTheRunningConfigUntilCleared)
+{
+    ASSERT_EQ(run("configure system name \"core sw1\""), ctl::kExitOk) << err();
+    ASSERT_EQ(run("configure system mgmt-address 192.0.2.7"), ctl::kExitOk) << err();
+    ASSERT_EQ(run("configure system location 'row B'"), ctl::kExitOk) << err();
+    EXPECT_TRUE(mux_.record.empty()) << "no multiplexer command";
+    EXPECT_STREQ(mux_.system.name, "core sw1");
+    EXPECT_EQ(mux_.system.mgmt_ipv4, 0xC0000207u);
+    ASSERT_EQ(run("configure lldp on"), ctl::kExitOk) << err();
+    ASSERT_EQ(run("show running-config"), ctl::kExitOk) << err();
+    // The overrides before the agent goes on, so that its first LLDPDU carries them.
+    EXPECT_EQ(out(), "# l2g-lldpd running configuration\n"
+                     "configure system name \"core sw1\"\n"
+                     "configure system location \"row B\"\n"
+                     "configure system mgmt-address 192.0.2.7\n"
+                     "configure lldp on\n");
+
+    ASSERT_EQ(run("configure system name default"), ctl::kExitOk) << err();
+    ASSERT_EQ(run("no configure system location"), ctl::kExitOk) << err();
+    EXPECT_EQ(mux_.system.set_mask, 1u << 3);
+    ASSERT_EQ(run("show running-config"), ctl::kExitOk) << err();
+    EXPECT_EQ(out(), "# l2g-lldpd running configuration\n"
+                     "configure system mgmt-address 192.0.2.7\n"
+                     "configure lldp on\n");
+
+    EXPECT_EQ(run("configure system mgmt-address 10.1"), ctl::kExitUsage);
+    EXPECT_NE(err().find("usage: configure system"), std::string::npos) << err();
+    mux_.down = true;
+    EXPECT_EQ(run("configure system name x"), ctl::kExitNoDaemon);
+    EXPECT_NE(err().find("Connection refused"), std::string::npos) << err();
+}

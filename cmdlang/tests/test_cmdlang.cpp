@@ -267,6 +267,16 @@ const BadCase kBad[] = {
     {"raw_str_past_end", "raw 0x5001 --str 3843=a", "3843=a", "past the end", "usage: raw"},
     {"raw_no_value", "raw 0x5001 --u8", "", "OFF=VALUE after --u8 is missing", "usage: raw"},
     {"unclosed_quote", "configure med inventory model \"Big Box", "", "quote is not closed", ""},
+    {"system_field", "configure system hostname x", "hostname", "name, description", "usage: configure system"},
+    {"system_no_text", "configure system name", "", "the text (or default) is missing", "usage: configure system"},
+    {"system_two_words", "configure system name big box", "box", "quote a text", "usage: configure system"},
+    {"system_empty", "configure system location ''", "", "an empty text", "usage: configure system"},
+    {"system_control", "configure system name \"a\tb\"", "a\tb", "control character", "usage: configure system"},
+    {"system_ipv6", "configure system mgmt-address 2001:db8::1", "2001:db8::1", "not an IPv4", "usage: configure system"},
+    {"system_short_ip", "configure system mgmt-address 10.1", "10.1", "not an IPv4", "usage: configure system"},
+    {"no_other", "no configure lldp", "lldp", "no configure system FIELD", ""},
+    {"no_alone", "no", "", "configure system FIELD is missing", ""},
+    {"no_with_value", "no configure system name x", "x", "nothing follows", "usage: no configure system"},
 };
 
 class BadLineTest : public ParseTest<BadCase> {};
@@ -286,6 +296,77 @@ TEST_P(BadLineTest, IsRefusedNamingTheWord)
 
 INSTANTIATE_TEST_SUITE_P(Lines, BadLineTest, ::testing::ValuesIn(kBad),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// configure system: a change of the daemon's system information, not a multiplexer command
+// ---------------------------------------------------------------------------------------------
+TEST(System, LinesBecomeSystemChangesThatFormatBack)
+{
+    const std::string long_text(255, 'x');
+    struct Case {
+        std::string line;
+        SystemField field;
+        bool set;
+        std::string text;
+    } cases[] = {
+        {"configure system name core-sw1", SystemField::kName, true, "core-sw1"},
+        {"configure system description \"Rack 4, row B\"", SystemField::kDescription, true, "Rack 4, row B"},
+        {"configure system location 'Bldg 2 # floor 3'", SystemField::kLocation, true, "Bldg 2 # floor 3"},
+        {"configure system mgmt-address 192.0.2.7", SystemField::kMgmtAddress, true, "192.0.2.7"},
+        {"configure system name " + long_text, SystemField::kName, true, long_text},
+        {"configure system name default", SystemField::kName, false, ""},
+        {"configure system mgmt-address default", SystemField::kMgmtAddress, false, ""},
+        {"no configure system location", SystemField::kLocation, false, ""},
+        {"conf sys desc default", SystemField::kDescription, false, ""},
+        {"no conf sys mgmt-address", SystemField::kMgmtAddress, false, ""},
+        {"configure system name host # a comment", SystemField::kName, true, "host"},
+    };
+    PortTable ports = make_ports();
+    for (const auto& c : cases) {
+        ParseResult r;
+        ParseError e;
+        ASSERT_TRUE(parse_line(c.line, ports, r, e)) << c.line << ": " << e.message;
+        ASSERT_EQ(r.requests.size(), 1u) << c.line;
+        const Request& q = r.requests[0];
+        EXPECT_EQ(q.kind, RequestKind::kSystem) << c.line;
+        EXPECT_EQ(q.field, c.field) << c.line;
+        EXPECT_EQ(q.set, c.set) << c.line;
+        EXPECT_EQ(q.text, c.text) << c.line;
+        EXPECT_EQ(q.code, 0u) << c.line;
+        // Its words parse back to the same change.
+        const std::string back_line = format_request(q, ports);
+        ParseResult back;
+        ASSERT_TRUE(parse_line(back_line, ports, back, e)) << back_line << ": " << e.message;
+        ASSERT_EQ(back.requests.size(), 1u) << back_line;
+        EXPECT_EQ(back.requests[0].kind, RequestKind::kSystem) << back_line;
+        EXPECT_EQ(back.requests[0].field, c.field) << back_line;
+        EXPECT_EQ(back.requests[0].set, c.set) << back_line;
+        EXPECT_EQ(back.requests[0].text, c.text) << back_line;
+    }
+    // 256 octets no TLV carries.
+    ParseResult r;
+    ParseError e;
+    EXPECT_FALSE(parse_line("configure system name " + long_text + "x", ports, r, e));
+    EXPECT_NE(e.message.find("longer than 255"), std::string::npos) << e.message;
+}
+
+TEST(System, StartupFileKeepsSystemLinesInOrderBesideCommands)
+{
+    std::vector<FileRequest> out;
+    std::string err;
+    ASSERT_TRUE(parse_text("configure lldp off\nconfigure system name sw\n\nno configure system location\n", "s.conf",
+                           make_ports(), out, err))
+        << err;
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].request.kind, RequestKind::kCommand);
+    EXPECT_EQ(out[1].line, 2u);
+    EXPECT_EQ(out[1].request.kind, RequestKind::kSystem);
+    EXPECT_EQ(out[1].request.text, "sw");
+    EXPECT_EQ(out[2].line, 4u);
+    EXPECT_FALSE(out[2].request.set);
+    EXPECT_FALSE(parse_text("configure system mgmt-address 300.1.1.1\n", "s.conf", make_ports(), out, err));
+    EXPECT_EQ(err.rfind("s.conf:1: ", 0), 0u) << err;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Ports, lists, words
@@ -433,13 +514,14 @@ TEST(Help, ManPageAndHelpNameEveryKeyword)
         "clear statistics", "raw", "show neighbors", "show local", "show statistics", "show port", "show config",
         "show overload", "show mismatches", "update", "show change-time", "show running-config", "watch", "serial-number", "url-prefix",
         "device-mac", "asset-id", "max-frame-size", "mgmt-addr", "network-policy", "ext-power", "video-signaling",
+        "configure system", "mgmt-address", "no configure system",
     };
     std::string help = overview();
     std::vector<std::string> w;
     ParseError e;
     for (const char* t : {"configure lldp", "configure port", "configure med", "configure med policy",
-                          "configure med inventory", "configure proprietary", "clear neighbors", "clear statistics",
-                          "raw"}) {
+                          "configure med inventory", "configure proprietary", "configure system", "clear neighbors",
+                          "clear statistics", "raw"}) {
         split_line(t, w, e);
         help += help_text(w);
     }
