@@ -191,6 +191,12 @@ ctl show running-config | grep -q '^configure lldp reinit-delay 3$' || fail "-c 
 echo 'sh nei ge1' | ctl -c - | grep -q '^ge1 ' || fail "-c - did not run show neighbors"
 ok "-c FILE and -c - stop at the first refusal with FILE:LINE"
 
+# ---- configure system: the peer sees the name at once
+ctl configure system name "cli sw override"
+peer_sees_name() { peer -f json show neighbors ports p0 | jq -e --arg n "$1" '[.. | objects | select(has($n))] | length > 0' >/dev/null; }
+wait_for 100 peer_sees_name "cli sw override" || fail "lldpd does not see the system name: $(peer show neighbors ports p0)"
+ok "configure system name reaches the peer"
+
 # ---- running configuration, read back by --config
 ctl configure lldp hold-multiplier 5 reinit-delay 3
 ctl configure med inventory asset-id "rack 4"
@@ -201,7 +207,17 @@ spawn "$ns_copy" "$work/copy.pid" "$work/copy.log" "$daemon_bin" --foreground --
 wait_for 50 test -S "$work/copy.sock" || fail "l2g-lldpd did not start from the running configuration"
 "$ctl_bin" --socket "$work/copy.sock" show running-config >"$work/copy.conf"
 diff -u "$work/running.conf" "$work/copy.conf" || fail "the copy runs another configuration"
+grep -qx 'configure system name "cli sw override"' "$work/running.conf" || fail "no system line: $(cat "$work/running.conf")"
+copy_name=$(ip netns exec "$ns_copy" tshark -i c1 -f "ether proto 0x88cc" -c 1 -a duration:8 -T fields \
+    -e lldp.tlv.system.name 2>/dev/null | head -1)
+[ "$copy_name" = "cli sw override" ] || fail "the copy started from the file sends system name '$copy_name'"
 ok "show running-config is read back by --config"
+
+# ---- configure system name default: the host's name again
+ctl configure system name default
+wait_for 100 peer_sees_name "$(hostname)" || fail "the host name is not back at lldpd: $(peer show neighbors ports p0)"
+ctl show running-config | grep -q '^configure system' && fail "cleared override still in running-config"
+ok "configure system name default gives the host name again"
 
 # ---- update: an LLDPDU now, with nothing of the configuration changed
 ctl configure lldp tx-interval 3600 tx-delay 0

@@ -317,6 +317,45 @@ TEST(StartupConfig, AgentIsHeldOffUntilEveryLineIsApplied)
     EXPECT_FALSE(enable_after);
 }
 
+TEST(StartupConfig, SystemLinesGoToTheSystemInformationInOrderAndARefusalNamesTheLine)
+{
+    std::vector<StartupRequest> reqs;
+    std::string err;
+    ASSERT_TRUE(parse_startup_text("configure system name sw1\nconfigure lldp on\nno configure system location\n",
+                                   "s.conf", kPortNames, reqs, err))
+        << err;
+    ScriptedAgent agent;
+    ConfigRecord record;
+    bool enable_after = false;
+    std::vector<mgmt::SystemInfoChange> seen;
+    auto system = [&](const mgmt::SystemInfoChange& c) {
+        seen.push_back(c);
+        mgmt::SystemInfo info{};
+        info.result = seen.size() == 3 ? 19 : 0;
+        return info;
+    };
+    ASSERT_TRUE(apply_startup(reqs, "s.conf", kPortNames, agent.run(), record, enable_after, err, system)) << err;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].field, 1u);
+    EXPECT_EQ(seen[0].set, 1u);
+    EXPECT_STREQ(seen[0].text, "sw1");
+    EXPECT_EQ(seen[1].field, 3u);
+    EXPECT_EQ(seen[1].set, 0u);
+    ASSERT_EQ(agent.calls.size(), 1u) << "only the command goes to the agent";
+    EXPECT_EQ(record.snapshot().size(), 1u);
+    EXPECT_TRUE(enable_after);
+
+    // The third change is refused: the line is named and the agent stays off.
+    ASSERT_TRUE(parse_startup_text("configure lldp on\nconfigure system mgmt-address 192.0.2.1\n", "s.conf", kPortNames,
+                                   reqs, err));
+    EXPECT_FALSE(apply_startup(reqs, "s.conf", kPortNames, agent.run(), record, enable_after, err, system));
+    EXPECT_EQ(err.rfind("s.conf:2: configure system mgmt-address: refused with result 19", 0), 0u) << err;
+    EXPECT_FALSE(enable_after);
+    // Without a place for the system information, a system line is refused, not sent to the agent.
+    EXPECT_FALSE(apply_startup(reqs, "s.conf", kPortNames, agent.run(), record, enable_after, err));
+    EXPECT_NE(err.find("s.conf:2: configure system mgmt-address: found no handler"), std::string::npos) << err;
+}
+
 struct StartupRefusalCase {
     const char* text;
     uint32_t refuse_code;
