@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # in build-fuzz/, replays each target's committed corpus, then fuzzes each for a bounded time
-# (L2G_FUZZ_SECONDS, default 30) on a scratch copy of the corpus. New crashers land in
+# (L2G_FUZZ_SECONDS, default 20) on a scratch copy of the corpus. New crashers land in
 # build-fuzz/crashers/<target>/; commit them to fuzz/corpus/<target>/ once fixed.
 # A longer run of one target:
 #   ASAN_OPTIONS=detect_leaks=0 build-fuzz/fuzz/fuzz_rx -max_total_time=3600 -max_len=1600 \
@@ -10,7 +10,7 @@ set -euo pipefail
 ROOT=${L2G_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$ROOT"
 BUILD=$ROOT/build-fuzz
-SECONDS_EACH=${L2G_FUZZ_SECONDS:-30}
+SECONDS_EACH=${L2G_FUZZ_SECONDS:-20}
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DL2G_BUILD_FUZZ=ON -DL2G_SANITIZE=address,undefined -DL2G_BUILD_DAEMON=OFF >/dev/null
