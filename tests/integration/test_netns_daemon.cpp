@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cctype>
 
+#include "netns_capture.h"
 #include "netns_fixture.h"
 
 namespace {
@@ -424,30 +425,6 @@ TEST_F(OneSwitch, ReadGroupReadsButCannotWriteAndOthersAreRefused)
 }  // namespace
 
 namespace {
-
-// Sends one frame out of `ifname` in `ns` from a child process.
-bool send_frame(const Netns& ns, const std::string& ifname, const std::vector<uint8_t>& frame)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        int nsfd = ::open(("/run/netns/" + ns.name()).c_str(), O_RDONLY | O_CLOEXEC);
-        if (nsfd < 0 || setns(nsfd, CLONE_NEWNET) != 0)
-            _exit(1);
-        int fd = socket(AF_PACKET, SOCK_RAW, 0);
-        sockaddr_ll sll{};
-        sll.sll_family = AF_PACKET;
-        sll.sll_ifindex = static_cast<int>(if_nametoindex(ifname.c_str()));
-        sll.sll_halen = 6;
-        if (fd < 0 || sll.sll_ifindex == 0)
-            _exit(2);
-        bool ok = sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&sll), sizeof sll) ==
-                  static_cast<ssize_t>(frame.size());
-        _exit(ok ? 0 : 3);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
-}
 
 // An LLDPDU from 02:00:5e:00:53:aa with port ID `port` (subtype 7) and TTL 120, behind `tags`
 // (each: TPID and VLAN ID).
