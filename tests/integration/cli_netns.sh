@@ -24,18 +24,9 @@ BUILD=${1:-${L2G_BUILD:-$ROOT/build}}
 ctl_bin=$BUILD/cli/l2g-lldpctl
 daemon_bin=$BUILD/daemon/l2g-lldpd
 
-if [ "$(id -u)" -ne 0 ]; then
-    # Under CI=true a test that cannot run fails: the run must not pass on what it did not run.
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: the CLI namespace test needs root (CI=true)" >&2
-        exit 1
-    fi
-    echo "SKIP: the CLI namespace test needs root"
-    exit 0
-fi
-for tool in "$ctl_bin" "$daemon_bin"; do
-    [ -x "$tool" ] || { echo "FAIL: $tool was not built" >&2; exit 1; }
-done
+source "$ROOT/scripts/lib/needs.sh"
+need_root "the CLI namespace test"
+need_built "$ctl_bin" "$daemon_bin"
 for tool in lldpd lldpcli tshark jq; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/packages.txt)" >&2; exit 1; }
 done

@@ -28,18 +28,9 @@ BUILD=${1:-${L2G_BUILD:-$ROOT/build}}
 ctl_bin=$BUILD/cli/l2g-lldpctl
 daemon_bin=$BUILD/daemon/l2g-lldpd
 
-if [ "$(id -u)" -ne 0 ]; then
-    # Under CI=true a test that cannot run fails: the run must not pass on what it did not run.
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: the interoperability test needs root (CI=true)" >&2
-        exit 1
-    fi
-    echo "SKIP: the interoperability test needs root"
-    exit 0
-fi
-for tool in "$ctl_bin" "$daemon_bin"; do
-    [ -x "$tool" ] || { echo "FAIL: $tool was not built" >&2; exit 1; }
-done
+source "$ROOT/scripts/lib/needs.sh"
+need_root "the interoperability test"
+need_built "$ctl_bin" "$daemon_bin"
 missing=()
 for tool in ladvd ladvdc lldpad lldptool tshark jq unshare nsenter; do
     command -v "$tool" >/dev/null || missing+=("$tool")
