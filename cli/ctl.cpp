@@ -476,16 +476,14 @@ int Ctl::show_statistics(const std::vector<uint32_t>& list)
     const auto s = record_at<lldp_statistic_t>(b, SKI_LLDP_OFF_STATISTIC);
     Json doc;
     Json& st = doc["statistics"] = table_counters_json(s);
+    // The kernel's drops beside the agent's counters, where the daemon reports them: one count
+    // for all ports, since one socket receives for all of them.
+    if (uint64_t dropped = 0; t_.rx_drops(dropped))
+        st["rx_frames_dropped"] = dropped;
     Json& per = st["ports"] = Json::object();
-    // The kernel's drops beside the agent's counters, where the daemon reports them.
-    std::map<uint32_t, uint64_t> drops;
-    t_.rx_drops(drops);
     for (uint32_t p : list)
-        if (p < LLDP_PORT_SLOTS) {
-            Json& c = per[key_of(per, p)] = port_counters_json(s.port[p]);
-            if (auto it = drops.find(p); it != drops.end())
-                c["rx_frames_dropped"] = it->second;
-        }
+        if (p < LLDP_PORT_SLOTS)
+            per[key_of(per, p)] = port_counters_json(s.port[p]);
     emit(doc, [&] { statistics_text(out_, st); });
     return kExitOk;
 }

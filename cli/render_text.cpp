@@ -463,18 +463,21 @@ void ports_text(std::ostream& out, const Json& all)
 void statistics_text(std::ostream& out, const Json& st)
 {
     out << "Neighbor table: " << num(st, "rem_tables_inserts") << " inserts, " << num(st, "rem_tables_deletes")
-        << " deletes, " << num(st, "rem_tables_drops") << " drops, " << num(st, "rem_tables_ageouts") << " ageouts\n\n";
+        << " deletes, " << num(st, "rem_tables_drops") << " drops, " << num(st, "rem_tables_ageouts") << " ageouts\n";
+    // Frames the kernel dropped before the agent saw them, of all ports together; left out where
+    // the daemon has no count.
+    if (st.contains("rx_frames_dropped") && st["rx_frames_dropped"].is_number())
+        out << "Received frames the kernel dropped (all ports): " << st["rx_frames_dropped"].dump() << "\n";
+    out << "\n";
     Table t({{"Port", 8}, {"TX", 10}, {"RX", 10}, {"RX discard", 10}, {"RX error", 8}, {"TLV discard", 11},
-             {"TLV unknown", 11}, {"Ageout", 6}, {"RX dropped", 10}});
+             {"TLV unknown", 11}, {"Ageout", 6}});
     const Json& per = st["ports"];
     for (auto it = per.begin(); it != per.end(); ++it) {
         const Json& c = it.value();
-        // Frames the kernel dropped before the agent saw them; "-" where the daemon has no count.
-        const Json& dropped = c.contains("rx_frames_dropped") ? c["rx_frames_dropped"] : Json();
         t.row({it.key(), std::to_string(num(c, "tx_frames_total")), std::to_string(num(c, "rx_frames_total")),
                std::to_string(num(c, "rx_frames_discarded")), std::to_string(num(c, "rx_frames_errors")),
                std::to_string(num(c, "rx_tlvs_discarded")), std::to_string(num(c, "rx_tlvs_unrecognized")),
-               std::to_string(num(c, "rx_ageouts")), dropped.is_number() ? dropped.dump() : "-"});
+               std::to_string(num(c, "rx_ageouts"))});
     }
     t.write(out);
 }

@@ -68,11 +68,12 @@ public:
         (void)out;
         return false;
     }
-    // Received frames the kernel dropped before the daemon read them, by logical port, for the
-    // ports with a socket of their own. False, with error(), when unavailable.
-    virtual bool rx_drops(std::map<uint32_t, uint64_t>& out)
+    // Received frames the kernel dropped before the daemon read them, all ports together (the
+    // daemon reads every port through one socket, and the kernel counts per socket). False,
+    // with error(), when unavailable.
+    virtual bool rx_drops(uint64_t& total)
     {
-        out.clear();
+        total = 0;
         return false;
     }
     // Sends an LLDPDU now on the logical ports given, as a configuration change does; none

@@ -84,16 +84,17 @@ public:
         return !out.empty();
     }
 
-    bool rx_drops(std::map<uint32_t, uint64_t>& out) override
+    bool rx_drops(uint64_t& total) override
     {
-        out.clear();
+        total = 0;
         if (!connect())
             return false;
         std::vector<mgmt::RxDrop> drops;
         if (!client_.rx_drops(drops))
-            return bulk_failed();   // an older daemon: the counts are left out
+            return bulk_failed();   // an older daemon: the count is left out
+        // One record for the ring of all ports; a daemon with a socket per port sends one a port.
         for (const auto& d : drops)
-            out[d.port] = d.drops;
+            total += d.drops;
         return true;
     }
     bool update(const std::vector<uint32_t>& ports) override

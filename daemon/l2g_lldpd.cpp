@@ -392,7 +392,10 @@ int main(int argc, char** argv)
     const uint32_t nontrunk = nports - l2g::kTrunkSlots;
     hooks.system_info = [&](const l2g::mgmt::SystemInfoChange* c) { return l2g::system_info_request(backend, c); };
     hooks.update = [&](const l2g::mgmt::UpdateRequest& r) { l2g::update_request(backend, r, nontrunk); };
-    hooks.rx_drops = [&] { return backend.rx_drops(); };
+    // One socket receives for every port: its drops are those of all ports together.
+    hooks.rx_drops = [&] {
+        return std::vector<std::pair<uint32_t, uint64_t>>{{l2g::mgmt::kRxDropsAllPorts, backend.rx_drops()}};
+    };
     // Only the main thread takes the stop signals; every thread started from here inherits the mask.
     // Blocked before the socket appears, so that a stop asked for as soon as it does (by a client
     // that waits for the socket) is taken once the daemon runs, not by the signal's default.

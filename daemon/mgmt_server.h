@@ -76,7 +76,8 @@ public:
         // The ports' names as the platform holds them, by logical port; also how many ports the
         // neighbor list covers. Must not ask the interfaces anything.
         std::function<std::vector<std::string>()> port_names;
-        // The kernel's receive drops per logical port (port, frames), ordered by port.
+        // The kernel's receive drops (port, frames), ordered by port; port kRxDropsAllPorts for
+        // a count of every port.
         std::function<std::vector<std::pair<uint32_t, uint64_t>>()> rx_drops;
     };
 

@@ -53,7 +53,7 @@ public:
     bool neighbors(std::vector<NeighborRecord>& out, NeighborsHead& head);
     // The port names by logical port.
     bool port_names(std::vector<std::string>& out);
-    // The kernel's receive drops of each port with a socket, ordered by port.
+    // The kernel's receive drops: one record of all ports together (port kRxDropsAllPorts).
     bool rx_drops(std::vector<RxDrop>& out);
 
     const std::string& error() const { return error_; }

@@ -268,9 +268,10 @@ struct PortName {
 static_assert(sizeof(PortNamesHead) == 4);
 static_assert(sizeof(PortName) == 32);
 constexpr uint32_t kPortNamesMax = LLDP_PORT_SLOTS;
-// Frames of each port the kernel dropped because the daemon did not read them in time, summed
-// since the daemon started. Payload: an RxDropsHead, then `count` RxDrop, ordered by port; ports
-// without a socket of their own are left out.
+// Frames the kernel dropped because the daemon did not read them in time, summed since the
+// daemon started. Payload: an RxDropsHead, then `count` RxDrop, ordered by port. The daemon
+// reads every port through one socket and the kernel counts drops per socket, so it sends one
+// record, with port kRxDropsAllPorts: the total of all ports.
 struct RxDropsHead {
     uint32_t count;
 };
@@ -283,6 +284,7 @@ static_assert(sizeof(RxDropsHead) == 4);
 static_assert(sizeof(RxDrop) == 16);
 static_assert(offsetof(RxDrop, drops) == 8);
 constexpr uint32_t kRxDropsMax = 72;   // one per logical port
+constexpr uint32_t kRxDropsAllPorts = 0xFFFFFFFFu;   // the port of a count that covers every port
 
 // The largest payload either side accepts; anything longer is malformed.
 constexpr uint32_t kMaxRequestPayload = sizeof(CommandRequest);

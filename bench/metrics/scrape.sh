@@ -73,7 +73,7 @@ echo "idle:   $idle"
 
 counters() {
     in_sw python3 "$PY" values --addr "$ADDR" 'l2g_lldp_rx_frames_total{port="ge1"}' \
-        'l2g_lldpd_rx_frames_dropped_total{port="ge1"}'
+        'l2g_lldpd_rx_frames_dropped_total'
 }
 flood_run() {   # with_scrapes
     local before after sent scr="" spid=""
@@ -95,7 +95,7 @@ flood_run() {   # with_scrapes
 import json, sys
 b, a, sent, with_scrapes, scr = json.loads(sys.argv[1]), json.loads(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
 rx = 'l2g_lldp_rx_frames_total{port="ge1"}'
-dr = 'l2g_lldpd_rx_frames_dropped_total{port="ge1"}'
+dr = 'l2g_lldpd_rx_frames_dropped_total'
 got, dropped = int(a[rx] - b[rx]), int(a[dr] - b[dr])
 secs = float(sys.argv[7]) - float(sys.argv[6])
 print("flood %s scrapes: sent %d in %.1f s (%.0f/s), counted %d, dropped by the kernel %d, unaccounted %d" %

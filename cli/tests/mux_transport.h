@@ -55,12 +55,10 @@ public:
         out = ages;
         return !down && have_ages;
     }
-    // The simulated switch drops nothing: every port answers zero.
-    bool rx_drops(std::map<uint32_t, uint64_t>& out) override
+    // The simulated switch drops nothing.
+    bool rx_drops(uint64_t& total) override
     {
-        out.clear();
-        for (uint32_t p = 0; p < LLDP_PORT_SLOTS; ++p)
-            out[p] = 0;
+        total = 0;
         return !down;
     }
     // As the daemon does: the agent's change event on each non-trunk port asked for.

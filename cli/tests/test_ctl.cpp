@@ -944,16 +944,16 @@ public:
         return true;
     }
     bool config_record(std::vector<ctl::Request>&) override { return false; }
-    bool rx_drops(std::map<uint32_t, uint64_t>& out) override
+    bool rx_drops(uint64_t& total) override
     {
-        out = drops;
+        total = drops;
         return have_drops;
     }
     std::string error() const override { return "none"; }
 
     std::vector<std::string> names{"ge1", "ge2", "x", "x", "x", "x", "x", "x", "x"};
     bool have_drops = false;
-    std::map<uint32_t, uint64_t> drops;   // the kernel's drops the daemon reports
+    uint64_t drops = 0;   // the kernel's drops the daemon reports, all ports together
     std::map<uint32_t, display_entry_t> remote;
     std::map<uint32_t, display_med_entry_t> remote_med;
     lldp_tlv_overload_t overload{};
@@ -1122,29 +1122,33 @@ TEST_F(RecordFormTest, StatisticsInEveryForm)
     EXPECT_NE(text.find("\nge2   0   12  0"), std::string::npos) << text;
 }
 
-// The kernel's drops stand beside the agent's counters of the ports the daemon has a count for;
-// without the daemon's counts the agent's counters are shown alone.
+// The kernel's drops stand beside the agent's counters, one count for all ports (the daemon
+// reads them through one socket); without the daemon's count the agent's counters are shown alone.
 TEST_F(RecordFormTest, KernelDropsBesideTheAgentsCounters)
 {
     t_.stats.port[1].rx_frames_total = 12;
     t_.have_drops = true;
-    t_.drops = {{1, 5000000000ull}, {3, 7}};   // 64-bit counts; ge1 has no socket of its own
+    t_.drops = 5000000000ull;   // a 64-bit count
     auto j = nlohmann::json::parse(show("show statistics ge1,ge2", Format::kJson));
-    EXPECT_EQ(j["statistics"]["ports"]["ge2"]["rx_frames_dropped"], 5000000000ull);
-    EXPECT_FALSE(j["statistics"]["ports"]["ge1"].contains("rx_frames_dropped")) << j.dump();
+    EXPECT_EQ(j["statistics"]["rx_frames_dropped"], 5000000000ull);
+    EXPECT_FALSE(j["statistics"]["ports"]["ge2"].contains("rx_frames_dropped")) << j.dump();
     EXPECT_EQ(j["statistics"]["ports"].size(), 2u) << "only the ports asked for";
     const std::string kv = show("show statistics ge2", Format::kKeyValue);
-    EXPECT_NE(kv.find("statistics.ports.ge2.rx_frames_dropped=5000000000\n"), std::string::npos) << kv;
-    const std::string text = show("show statistics ge1,ge2", Format::kText);
-    EXPECT_NE(text.find("RX dropped"), std::string::npos) << text;
-    EXPECT_NE(text.find(" 5000000000\n"), std::string::npos) << text;
-    EXPECT_NE(text.find(" -\n"), std::string::npos) << text;
+    EXPECT_NE(kv.find("statistics.rx_frames_dropped=5000000000\n"), std::string::npos) << kv;
+    std::string text = show("show statistics ge1,ge2", Format::kText);
+    EXPECT_NE(text.find("\nReceived frames the kernel dropped (all ports): 5000000000\n\nPort "), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("RX dropped"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nge2   0   12  0"), std::string::npos) << text;
 
     t_.have_drops = false;
-    t_.drops.clear();
+    t_.drops = 0;
     j = nlohmann::json::parse(show("show statistics ge2", Format::kJson));
     EXPECT_EQ(j["statistics"]["ports"]["ge2"]["rx_frames_total"], 12);
-    EXPECT_FALSE(j["statistics"]["ports"]["ge2"].contains("rx_frames_dropped"));
+    EXPECT_FALSE(j["statistics"].contains("rx_frames_dropped"));
+    text = show("show statistics ge2", Format::kText);
+    EXPECT_EQ(text.find("dropped ("), std::string::npos) << text;
+    EXPECT_NE(text.find(" ageouts\n\nPort "), std::string::npos) << text;
 }
 
 TEST_F(RecordFormTest, MedNeighborInEveryForm)

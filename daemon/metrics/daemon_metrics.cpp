@@ -54,10 +54,7 @@ std::string DaemonMetrics::render()
 {
     ScrapeData d;
     read_agent([this](uint32_t code, ski_lldp_param_t& b) { return call(code, b); }, ports_, d);
-    for (const auto& [port, drops] : backend_.rx_drops())
-        for (PortSample& s : d.ports)
-            if (s.index == port && s.mode != 0)
-                s.ring_drops = drops;
+    d.rx_drops = backend_.rx_drops();
     if (requests_)
         d.requests_by_result = requests_();
     d.mismatches = monitor_->records();

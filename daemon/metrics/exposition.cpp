@@ -47,7 +47,7 @@ const std::vector<MetricDoc> kDocs = {
     {"l2g_lldp_enabled", "gauge", "1 while the LLDP agent is enabled, else 0."},
     {"l2g_lldp_mismatch", "gauge", "1 while the port's neighbor advertises something that differs from the port."},
     {"l2g_lldpd_rx_frames_dropped_total", "counter",
-     "Frames for the agent that the kernel dropped on the port before the daemon read them."},
+     "Frames for the agent that the kernel dropped before the daemon read them, all ports together."},
     {"l2g_lldpd_mgmt_requests_total", "counter", "Management socket requests answered, by result."},
     {"l2g_lldpd_build_info", "gauge", "Always 1; the label gives the daemon's version."},
 };
@@ -187,9 +187,8 @@ std::vector<MetricFamily> build_families(const ScrapeData& d)
               {{"port", label_of(m.port_name)}, {"kind", mismatch_kind_label(static_cast<mgmt::MismatchKind>(m.kind))}},
               1);
     }
-    for (const PortSample& p : d.ports)
-        if (p.ring_drops)
-            counter(kRingDrops, {{"port", valid_utf8(p.name)}}, double(*p.ring_drops));
+    if (d.rx_drops)
+        counter(kRingDrops, {}, double(*d.rx_drops));
     for (const auto& [result, n] : d.requests_by_result)
         counter(kMgmtRequests, {{"result", result}}, double(n));
     gauge(kBuildInfo, {{"version", valid_utf8(d.version)}}, 1);

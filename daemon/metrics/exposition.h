@@ -26,7 +26,6 @@ struct PortSample {
     bool link_up = false;
     uint32_t mode = 0;                    // 1 rx, 2 tx, 3 rxtx, 4 disabled
     std::optional<display_entry_t> neighbor;
-    std::optional<uint64_t> ring_drops;   // frames the kernel dropped before the agent read them
 };
 
 struct ScrapeData {
@@ -35,6 +34,9 @@ struct ScrapeData {
     uint32_t inserts = 0, deletes = 0, drops = 0, ageouts = 0;
     uint32_t last_change_hundredths = 0;  // the agent's time stamp of the last table change
     std::vector<PortSample> ports;
+    // Frames the kernel dropped before the agent read them, all ports together (one socket
+    // receives for every port, and the kernel counts per socket); none: no count to give.
+    std::optional<uint64_t> rx_drops;
     std::vector<std::pair<std::string, uint64_t>> requests_by_result;
     std::vector<mgmt::MismatchRecord> mismatches;
     std::string version;

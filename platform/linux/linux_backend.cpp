@@ -73,12 +73,12 @@ LinuxBackend::~LinuxBackend()
 {
     stop();
     join_agent_threads();
-    for (auto& p : ports_) {
-        if (p.ring)
-            sys_.munmap(p.ring, p.ring_size);
-        if (p.fd >= 0)
-            sys_.close(p.fd);
-    }
+    if (ring_.base)
+        sys_.munmap(ring_.base, ring_.size);
+    if (rx_fd_ >= 0)
+        sys_.close(rx_fd_);
+    if (tx_fd_ >= 0)
+        sys_.close(tx_fd_);
     if (stop_fd_ >= 0)
         sys_.close(stop_fd_);
     pcap_file_.close();
@@ -116,9 +116,8 @@ bool LinuxBackend::open_with(const std::vector<IfInfo>& links, const std::vector
     phys_ = layout.phys;
     vlans_ = std::move(tables.vlans);
     std::copy(std::begin(tables.mirror_dest), std::end(tables.mirror_dest), mirror_dest_);
-    for (auto& p : ports_)
-        if (!p.ifname.empty() && !open_socket(p, err))
-            return false;
+    if (!open_sockets(err))
+        return false;
     std::vector<PendingEvent> ignored;
     {
         std::lock_guard lk(mu_);

@@ -2,8 +2,8 @@
 // AF_PACKET sockets, events come from rtnetlink, switch data from the kernel and the platform
 // file, and the command channel is served by the daemon through call_command().
 //
-// Files: linux_ports.cpp (which interfaces are the ports; pure), linux_packet_io.cpp (packet
-// sockets, receive ring, frame input and output), linux_host_events.cpp (links, addresses,
+// Files: linux_ports.cpp (which interfaces are the ports; pure), linux_packet_io.cpp (the two
+// packet sockets, the receive ring, frame input and output), linux_host_events.cpp (links, addresses,
 // host name, the event thread), linux_backend.cpp (setup, threads, the switch data services and
 // the command channel). Every system call goes through LinuxSys (linux_sys.h).
 //
@@ -71,9 +71,10 @@ public:
     int32_t call_command(uint32_t family, uint32_t code, void* block, uint32_t len, bool& found);
 
     std::vector<PoeRecord> poe_requests() const;
-    // Frames the kernel dropped on each port's packet socket (ring or buffer full) since the
-    // socket opened, by logical port; ports without a socket are left out.
-    std::vector<std::pair<uint32_t, uint64_t>> rx_drops();
+    // Frames the kernel dropped on the receive socket (its ring or buffer full) since it opened.
+    // One socket receives for every port and the kernel counts per socket, so this is the
+    // total of all ports.
+    uint64_t rx_drops();
     // The interface index of a logical port (a trunk slot's bond); 0 for a port without one.
     uint32_t port_ifindex(uint32_t port) const;
 
@@ -157,15 +158,9 @@ private:
         bool has_mac = false;
         MacAddr mac{};
         std::string alias;
-        int fd = -1;
-        // The receive ring (TPACKET_V3) mapped from the socket; null when the socket is read
-        // with recvmsg instead.
-        uint8_t* ring = nullptr;
-        size_t ring_size = 0;
-        uint32_t ring_blocks = 0;
-        uint32_t ring_block_size = 0;
-        uint32_t ring_next = 0;   // the block to look at next
-        uint64_t rx_drops = 0;    // the kernel's drop counts, summed (reading them resets them)
+        // The interface whose LLDP group address the receive socket joined for this port (0:
+        // none); the kernel drops the membership with its interface.
+        uint32_t joined = 0;
         // The driver's MAC/PHY answer, read once and again after the next link message of the
         // interface; `link_gen` counts those messages, so an answer read across one is not kept.
         bool mac_phy_cached = false;
@@ -186,8 +181,10 @@ private:
     // open() after the dumps: resolves the ports and tables, opens the sockets, applies the
     // links and addresses.
     bool open_with(const std::vector<IfInfo>& links, const std::vector<AddrInfo>& addrs, std::string& err);
-    bool open_socket(Port& p, std::string& err);
-    void bind_socket(Port& p);                        // under mu_
+    bool open_sockets(std::string& err);
+    bool setup_ring();
+    void join_group(Port& p);                         // under mu_
+    void publish_rx_map();                            // under mu_
     void apply_link(const IfInfo& info, bool added, std::vector<PendingEvent>& ev);   // under mu_
     void apply_addr(const AddrInfo& info, bool added, std::vector<PendingEvent>& ev);  // under mu_
     uint32_t compute_mgmt_addr(uint32_t* mask) const;   // under mu_
@@ -198,9 +195,11 @@ private:
     void event_loop();
     // Logs each port that started dropping received frames (on the event thread, without mu_).
     void log_new_drops();
-    bool setup_ring(Port& p);
-    void drain_ring(uint32_t port);
-    void drain_socket(uint32_t port, std::vector<uint8_t>& buf);
+    void drain_ring();
+    void drain_socket(std::vector<uint8_t>& buf);
+    // The physical port of a received frame's interface; false for an interface that is no
+    // port's (a trunk slot's bond, a bridge, a VLAN device, anything else on the host).
+    bool rx_port_of(uint32_t ifindex, uint32_t& port);
     // One received frame: the kernel's VLAN tag (if it took one off) goes back in.
     void handle_frame(uint32_t port, const uint8_t* data, size_t len, bool tag_valid, uint16_t tpid, uint16_t tci);
     void pcap_write(const uint8_t* data, size_t len);
@@ -232,6 +231,30 @@ private:
     std::map<uint32_t, ski_handler_t> ski_;
     std::map<uint32_t, board_poe_l2data_t> poe_requests_;
     std::vector<std::thread> agent_threads_;
+
+    // The packet sockets: one receives for every physical port (bound to all interfaces, the
+    // LLDP filter attached, read through its ring where the kernel offers one), one sends on
+    // every port (protocol 0: it receives nothing). -1 until open.
+    int rx_fd_ = -1;
+    int tx_fd_ = -1;
+    struct Ring {                 // TPACKET_V3, mapped from rx_fd_; only the receive thread walks it
+        uint8_t* base = nullptr;  // null: rx_fd_ is read with recvmsg
+        size_t size = 0;
+        uint32_t blocks = 0;
+        uint32_t block_size = 0;
+        uint32_t next = 0;        // the block to look at next
+    } ring_;
+    uint64_t rx_drops_ = 0;       // under mu_: the kernel's drop counts, summed (reading resets them)
+    // Interface index -> physical port, sorted by index, under mu_; rx_gen_ moves with every
+    // change of it or of the receive handlers, and the receive thread copies both then.
+    std::vector<std::pair<uint32_t, uint32_t>> rx_map_;
+    std::atomic<uint64_t> rx_gen_{1};
+    struct RxView {               // the receive thread's copy
+        uint64_t gen = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> map;
+        drv_nic_rx_cb_t cb = nullptr;
+        uint32_t last_ifindex = 0, last_port = 0;
+    } rx_view_;
 
     Rtnl rtnl_;
     int stop_fd_ = -1;               // eventfd that wakes both loops

@@ -21,13 +21,18 @@ constexpr size_t kMinWireFrame = 60;         // what an Ethernet MAC pads short 
 constexpr uint8_t kLldpMcast[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E};
 constexpr uint16_t kEthLldp = 0x88CC;
 constexpr int kHostnamePollMs = 2000;
-// Receive ring per port: small blocks, handed over when full or after kRingTimeoutMs, so a flood
-// costs one wakeup per block rather than one per frame, and a lone LLDPDU waits a few ms at most.
-constexpr uint32_t kRingBlockSize = 1u << 12;   // a page: ~25 LLDPDUs; an LLDPDU frame is at most 1522 octets
-constexpr uint32_t kRingBlocks = 4;
-constexpr uint32_t kRingFrameSize = 1u << 11;
-constexpr uint32_t kRingTimeoutMs = 4;
-
+// The one receive ring of all ports. The kernel hands a block over when it is full or when its
+// timer (kRingTimeoutMs, rearmed while the ring is open) runs out with frames in it, so a flood
+// costs one wakeup per block rather than one per frame, an idle ring one timer expiry per
+// timeout, and a lone LLDPDU waits that long at most (nothing in LLDP counts below a second).
+// 16 blocks of 64 KiB: 1 MiB, what the 16 KiB rings of 64 ports took before (the kernel maps
+// all of it into the daemon). A block holds about 450 of the shortest LLDPDUs (60 octets behind
+// the kernel's 82-octet header), the ring about 7,000: 14 ms of frames at 500,000 a second; the
+// block the agent is reading is a sixteenth of the ring.
+constexpr uint32_t kRingBlockSize = 1u << 16;
+constexpr uint32_t kRingBlocks = 16;
+constexpr uint32_t kRingFrameSize = 1u << 11;   // what the request names; frames are packed in a block
+constexpr uint32_t kRingTimeoutMs = 40;
 // What the packet service hands out: the record and its data room in one block.
 struct PktBlock {
     drv_nic_pkt_t pkt;

@@ -1,10 +1,10 @@
-// When a port's receive drops are worth a log line: once when the kernel starts dropping its
-// frames, and again only after the port went a while without a drop.
+// When the receive ring's drops are worth a log line: once when the kernel starts dropping
+// frames, and again only after the ring went a while without a drop. The kernel counts drops
+// per socket, and one socket receives for every port, so the count is that of all ports.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 
 namespace l2g {
 
@@ -13,29 +13,25 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::seconds kQuiet{60};
 
-    // The port's drop total at `now`; true when this starts a run of drops to be logged.
-    bool note(uint32_t port, uint64_t total, Clock::time_point now)
+    // The drop total at `now`; true when this starts a run of drops to be logged.
+    bool note(uint64_t total, Clock::time_point now)
     {
-        State& s = ports_[port];
         bool start = false;
-        if (total > s.total) {
-            start = !s.dropping;
-            s.dropping = true;
-            s.last_drop = now;
-        } else if (s.dropping && now - s.last_drop >= kQuiet) {
-            s.dropping = false;
+        if (total > total_) {
+            start = !dropping_;
+            dropping_ = true;
+            last_drop_ = now;
+        } else if (dropping_ && now - last_drop_ >= kQuiet) {
+            dropping_ = false;
         }
-        s.total = total;
+        total_ = total;
         return start;
     }
 
 private:
-    struct State {
-        uint64_t total = 0;
-        bool dropping = false;
-        Clock::time_point last_drop{};
-    };
-    std::map<uint32_t, State> ports_;
+    uint64_t total_ = 0;
+    bool dropping_ = false;
+    Clock::time_point last_drop_{};
 };
 
 }  // namespace l2g

@@ -33,13 +33,16 @@ void LinuxBackend::apply_link(const IfInfo& info, bool added, std::vector<Pendin
                                "Ethernet interfaces present at start, or those named by --interface or the "
                                "platform file)",
                    info.name.c_str());
+    // A port follows its interface by index, through renames; only a port without an interface
+    // takes one by its configured name (a deleted interface created again), and not one that
+    // another port follows (renamed to that name).
+    const bool owned = std::any_of(ports_.begin(), ports_.end(), [&](const Port& p) { return p.ifindex == info.index; });
+    bool moved = false;
     for (uint32_t i = 0; i < ports_.size(); ++i) {
         Port& p = ports_[i];
         if (p.ifname.empty())
             continue;
-        // A port follows its interface by index, through renames; only a port without an
-        // interface takes one by its configured name (a deleted interface created again).
-        if (p.ifindex != 0 ? p.ifindex != info.index : (!added || p.ifname != info.name))
+        if (p.ifindex != 0 ? p.ifindex != info.index : (!added || owned || p.ifname != info.name))
             continue;
         // Speed, duplex and negotiation change only with a link message: the next LLDPDU reads
         // them afresh.
@@ -48,14 +51,17 @@ void LinuxBackend::apply_link(const IfInfo& info, bool added, std::vector<Pendin
         bool was_up = p.up;
         if (!added) {
             p.ifindex = 0;
+            p.joined = 0;   // gone with the interface
             p.kname = p.ifname;
             p.up = false;
+            moved = true;
         } else {
             p.kname = info.name;
             if (p.ifindex != info.index) {
                 p.ifindex = info.index;
-                bind_socket(p);
+                moved = true;
             }
+            join_group(p);
             bool now_up = info.link_up();
             if (info.alias != p.alias) {
                 p.alias = info.alias;
@@ -83,6 +89,8 @@ void LinuxBackend::apply_link(const IfInfo& info, bool added, std::vector<Pendin
         if (p.up != was_up)
             ev.push_back({LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, {i, p.up ? 1u : 0u}});
     }
+    if (moved)
+        publish_rx_map();
 }
 
 void LinuxBackend::apply_addr(const AddrInfo& info, bool added, std::vector<PendingEvent>& ev)
@@ -231,18 +239,10 @@ uint32_t LinuxBackend::trunk_of(uint32_t port) const
 
 void LinuxBackend::log_new_drops()
 {
-    const auto now = DropWatch::Clock::now();
-    for (const auto& [port, total] : rx_drops()) {
-        if (!drop_watch_.note(port, total, now))
-            continue;
-        std::string name;
-        {
-            std::lock_guard lk(mu_);
-            name = ports_[port].name;
-        }
-        log_printf(LOG_WARNING, "port %s: the kernel dropped %llu received frames the agent did not read in time",
-                   name.c_str(), static_cast<unsigned long long>(total));
-    }
+    const uint64_t total = rx_drops();
+    if (drop_watch_.note(total, DropWatch::Clock::now()))
+        log_printf(LOG_WARNING, "the kernel dropped %llu received frames the agent did not read in time",
+                   static_cast<unsigned long long>(total));
 }
 
 void LinuxBackend::event_loop()

@@ -1,5 +1,6 @@
-// Frame input and output of the Linux backend: one AF_PACKET socket per port (a receive ring
-// where the kernel offers one), the receive thread, and the packet service.
+// Frame input and output of the Linux backend: one AF_PACKET socket receiving for every port
+// (through a ring where the kernel offers one), one sending on every port, the receive thread,
+// and the packet service.
 #include "platform/linux/linux_backend.h"
 
 #include <arpa/inet.h>
@@ -12,6 +13,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -51,40 +53,50 @@ const std::array<sock_filter, 18>& linux_detail::lldp_socket_filter()
     return prog;
 }
 
-bool LinuxBackend::open_socket(Port& p, std::string& err)
+bool LinuxBackend::open_sockets(std::string& err)
 {
-    // Protocol 0: the socket receives nothing until it is bound to its interface below.
-    p.fd = sys_.socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (p.fd < 0) {
-        err = std::string("packet socket for ") + p.ifname + ": " + std::strerror(errno) +
-              (errno == EPERM ? " (needs CAP_NET_RAW)" : "");
+    // Protocol 0: neither socket receives anything yet; the sending one never does.
+    tx_fd_ = sys_.socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+    if (tx_fd_ >= 0)
+        rx_fd_ = sys_.socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (tx_fd_ < 0 || rx_fd_ < 0) {
+        err = std::string("packet socket: ") + std::strerror(errno) + (errno == EPERM ? " (needs CAP_NET_RAW)" : "");
         return false;
     }
     int one = 1;
-    sys_.setsockopt(p.fd, SOL_PACKET, PACKET_AUXDATA, &one, sizeof one);
+    sys_.setsockopt(rx_fd_, SOL_PACKET, PACKET_AUXDATA, &one, sizeof one);
 #ifdef PACKET_IGNORE_OUTGOING
-    sys_.setsockopt(p.fd, SOL_PACKET, PACKET_IGNORE_OUTGOING, &one, sizeof one);
+    // Our own frames are not looked at (older kernels give them as PACKET_OUTGOING, passed over
+    // below).
+    sys_.setsockopt(rx_fd_, SOL_PACKET, PACKET_IGNORE_OUTGOING, &one, sizeof one);
 #endif
-    if (p.trunk_slot)
-        return true;   // trunk slots only send; their members receive
     const auto& filter = lldp_socket_filter();
     sock_fprog fprog{static_cast<unsigned short>(filter.size()), const_cast<sock_filter*>(filter.data())};
-    int r = sys_.setsockopt(p.fd, SOL_SOCKET, SO_ATTACH_FILTER, &fprog, sizeof fprog);
-    if (r != 0) {
-        err = std::string("attach filter on ") + p.ifname + ": " + std::strerror(errno);
+    if (sys_.setsockopt(rx_fd_, SOL_SOCKET, SO_ATTACH_FILTER, &fprog, sizeof fprog) != 0) {
+        err = std::string("attach the receive filter: ") + std::strerror(errno);
         return false;
     }
-    if (!setup_ring(p)) {
+    if (!setup_ring()) {
         int rcvbuf = 1 << 20;   // without a ring, room for a burst
-        sys_.setsockopt(p.fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+        sys_.setsockopt(rx_fd_, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    }
+    // Every interface: the port is told by the frame's interface index, and an interface that
+    // appears later needs nothing but its group membership.
+    sockaddr_ll sll{};
+    sll.sll_family = AF_PACKET;
+    sll.sll_protocol = htons(ETH_P_ALL);
+    sll.sll_ifindex = 0;
+    if (sys_.bind(rx_fd_, reinterpret_cast<sockaddr*>(&sll), sizeof sll) != 0) {
+        err = std::string("bind the receive socket: ") + std::strerror(errno);
+        return false;
     }
     return true;
 }
 
-bool LinuxBackend::setup_ring(Port& p)
+bool LinuxBackend::setup_ring()
 {
     int version = TPACKET_V3;
-    if (sys_.setsockopt(p.fd, SOL_PACKET, PACKET_VERSION, &version, sizeof version) != 0)
+    if (sys_.setsockopt(rx_fd_, SOL_PACKET, PACKET_VERSION, &version, sizeof version) != 0)
         return false;
     tpacket_req3 req{};
     req.tp_block_size = kRingBlockSize;
@@ -92,125 +104,152 @@ bool LinuxBackend::setup_ring(Port& p)
     req.tp_frame_size = kRingFrameSize;
     req.tp_frame_nr = kRingBlockSize / kRingFrameSize * kRingBlocks;
     req.tp_retire_blk_tov = kRingTimeoutMs;
-    if (sys_.setsockopt(p.fd, SOL_PACKET, PACKET_RX_RING, &req, sizeof req) != 0) {
+    if (sys_.setsockopt(rx_fd_, SOL_PACKET, PACKET_RX_RING, &req, sizeof req) != 0) {
         version = TPACKET_V1;
-        sys_.setsockopt(p.fd, SOL_PACKET, PACKET_VERSION, &version, sizeof version);
+        sys_.setsockopt(rx_fd_, SOL_PACKET, PACKET_VERSION, &version, sizeof version);
         return false;
     }
     size_t size = size_t{kRingBlockSize} * kRingBlocks;
-    void* m = sys_.mmap(size, PROT_READ | PROT_WRITE, MAP_SHARED, p.fd);
+    void* m = sys_.mmap(size, PROT_READ | PROT_WRITE, MAP_SHARED, rx_fd_);
     if (m == MAP_FAILED) {
         tpacket_req3 none{};
-        sys_.setsockopt(p.fd, SOL_PACKET, PACKET_RX_RING, &none, sizeof none);
+        sys_.setsockopt(rx_fd_, SOL_PACKET, PACKET_RX_RING, &none, sizeof none);
         version = TPACKET_V1;
-        sys_.setsockopt(p.fd, SOL_PACKET, PACKET_VERSION, &version, sizeof version);
+        sys_.setsockopt(rx_fd_, SOL_PACKET, PACKET_VERSION, &version, sizeof version);
         return false;
     }
-    p.ring = static_cast<uint8_t*>(m);
-    p.ring_size = size;
-    p.ring_blocks = kRingBlocks;
-    p.ring_block_size = kRingBlockSize;
+    ring_.base = static_cast<uint8_t*>(m);
+    ring_.size = size;
+    ring_.blocks = kRingBlocks;
+    ring_.block_size = kRingBlockSize;
+    ring_.next = 0;
     return true;
 }
 
-void LinuxBackend::bind_socket(Port& p)
+void LinuxBackend::join_group(Port& p)
 {
-    if (p.fd < 0 || p.ifindex == 0)
+    if (p.trunk_slot || rx_fd_ < 0 || p.ifindex == 0 || p.joined == p.ifindex)
         return;
-    sockaddr_ll sll{};
-    sll.sll_family = AF_PACKET;
-    sll.sll_protocol = p.trunk_slot ? 0 : htons(ETH_P_ALL);
-    sll.sll_ifindex = static_cast<int>(p.ifindex);
-    if (sys_.bind(p.fd, reinterpret_cast<sockaddr*>(&sll), sizeof sll) != 0) {
-        log_printf(LOG_WARNING, "cannot bind to %s: %s", p.ifname.c_str(), std::strerror(errno));
+    // The group address on the port's interface: a NIC that filters multicast passes it up.
+    packet_mreq mr{};
+    mr.mr_ifindex = static_cast<int>(p.ifindex);
+    mr.mr_type = PACKET_MR_MULTICAST;
+    mr.mr_alen = 6;
+    std::memcpy(mr.mr_address, kLldpMcast, 6);
+    if (sys_.setsockopt(rx_fd_, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &mr, sizeof mr) != 0) {
+        log_printf(LOG_WARNING, "cannot join the LLDP group address on %s: %s", p.kname.c_str(), std::strerror(errno));
         return;
     }
-    if (!p.trunk_slot) {
-        packet_mreq mr{};
-        mr.mr_ifindex = static_cast<int>(p.ifindex);
-        mr.mr_type = PACKET_MR_MULTICAST;
-        mr.mr_alen = 6;
-        std::memcpy(mr.mr_address, kLldpMcast, 6);
-        sys_.setsockopt(p.fd, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &mr, sizeof mr);
+    p.joined = p.ifindex;
+}
+
+void LinuxBackend::publish_rx_map()
+{
+    rx_map_.clear();
+    for (uint32_t i = 0; i < phys_; ++i)
+        if (ports_[i].ifindex != 0)
+            rx_map_.emplace_back(ports_[i].ifindex, i);
+    std::sort(rx_map_.begin(), rx_map_.end());
+    rx_gen_.fetch_add(1, std::memory_order_release);
+}
+
+bool LinuxBackend::rx_port_of(uint32_t ifindex, uint32_t& port)
+{
+    RxView& v = rx_view_;
+    if (rx_gen_.load(std::memory_order_acquire) != v.gen) {
+        std::lock_guard lk(mu_);
+        v.gen = rx_gen_.load(std::memory_order_relaxed);
+        v.map = rx_map_;
+        v.cb = handlers_.empty() ? nullptr : handlers_.front().rx_cbf;
+        v.last_ifindex = 0;
     }
+    // A flood comes from one interface: its frames follow each other.
+    if (ifindex != 0 && ifindex == v.last_ifindex) {
+        port = v.last_port;
+        return true;
+    }
+    auto it = std::lower_bound(v.map.begin(), v.map.end(), std::pair<uint32_t, uint32_t>{ifindex, 0});
+    if (it == v.map.end() || it->first != ifindex)
+        return false;
+    v.last_ifindex = ifindex;
+    v.last_port = it->second;
+    port = it->second;
+    return true;
 }
 
 void LinuxBackend::rx_loop()
 {
     pthread_setname_np(pthread_self(), "l2g-rx");
-    std::vector<pollfd> fds;
-    std::vector<uint32_t> port_of;
-    for (uint32_t i = 0; i < phys_; ++i) {
-        fds.push_back({ports_[i].fd, POLLIN, 0});
-        port_of.push_back(i);
-    }
-    fds.push_back({stop_fd_, POLLIN, 0});
-    std::vector<uint8_t> buf(kMaxFrame);
+    pollfd fds[2] = {{rx_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    std::vector<uint8_t> buf;
+    if (ring_.base == nullptr)
+        buf.resize(kMaxFrame);
     while (running_.load()) {
-        int r = sys_.poll(fds.data(), fds.size(), -1);
+        int r = sys_.poll(fds, 2, -1);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
             log_printf(LOG_ERR, "receive poll: %s", std::strerror(errno));
             return;
         }
-        if (fds.back().revents)
+        if (fds[1].revents)
             return;
-        for (size_t k = 0; k + 1 < fds.size(); ++k) {
-            if (fds[k].revents & POLLERR) {
-                // The interface went away under the socket; reading the error clears it, and
-                // the event thread binds the socket again when the interface comes back.
-                int e = 0;
-                socklen_t el = sizeof e;
-                sys_.getsockopt(fds[k].fd, SOL_SOCKET, SO_ERROR, &e, &el);
-            }
-            if (!(fds[k].revents & POLLIN))
-                continue;
-            if (ports_[port_of[k]].ring)
-                drain_ring(port_of[k]);
-            else
-                drain_socket(port_of[k], buf);
+        if (fds[0].revents & POLLERR) {
+            // Reading the error clears it.
+            int e = 0;
+            socklen_t el = sizeof e;
+            sys_.getsockopt(rx_fd_, SOL_SOCKET, SO_ERROR, &e, &el);
         }
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        if (ring_.base)
+            drain_ring();
+        else
+            drain_socket(buf);
     }
 }
 
-void LinuxBackend::drain_ring(uint32_t port)
+void LinuxBackend::drain_ring()
 {
     // Only the receive thread touches the ring; the kernel hands blocks over through their status.
-    Port& p = ports_[port];
-    for (uint32_t n = 0; n < p.ring_blocks; ++n) {
-        uint8_t* base = p.ring + size_t{p.ring_next} * p.ring_block_size;
+    const size_t bsize = ring_.block_size;
+    for (uint32_t n = 0; n < ring_.blocks; ++n) {
+        uint8_t* base = ring_.base + size_t{ring_.next} * bsize;
         auto* block = reinterpret_cast<tpacket_block_desc*>(base);
         if (!(__atomic_load_n(&block->hdr.bh1.block_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER))
             return;
         const tpacket_hdr_v1& bh = block->hdr.bh1;
-        uint32_t off = bh.offset_to_first_pkt;
+        size_t off = bh.offset_to_first_pkt;
         for (uint32_t i = 0; i < bh.num_pkts; ++i) {
             // Every offset is checked against the block before it is followed.
-            if (off < sizeof(tpacket_block_desc) || off + sizeof(tpacket3_hdr) > p.ring_block_size)
+            if (off < sizeof(tpacket_block_desc) || off + sizeof(tpacket3_hdr) > bsize)
                 break;
             auto* h = reinterpret_cast<const tpacket3_hdr*>(base + off);
-            size_t sll_off = off + TPACKET_ALIGN(sizeof(tpacket3_hdr));
-            bool fits = h->tp_mac + size_t{h->tp_snaplen} <= p.ring_block_size - off;
-            bool outgoing = sll_off + sizeof(sockaddr_ll) <= p.ring_block_size &&
-                            reinterpret_cast<const sockaddr_ll*>(base + sll_off)->sll_pkttype == PACKET_OUTGOING;
-            if (fits && !outgoing && h->tp_snaplen == h->tp_len && h->tp_len <= kMaxFrame - 8)
-                handle_frame(port, base + off + h->tp_mac, h->tp_snaplen, (h->tp_status & TP_STATUS_VLAN_VALID) != 0,
-                             (h->tp_status & TP_STATUS_VLAN_TPID_VALID) ? h->hv1.tp_vlan_tpid : 0x8100,
-                             static_cast<uint16_t>(h->hv1.tp_vlan_tci));
+            const size_t sll_off = off + TPACKET_ALIGN(sizeof(tpacket3_hdr));
+            if (sll_off + sizeof(sockaddr_ll) <= bsize) {
+                const auto* sll = reinterpret_cast<const sockaddr_ll*>(base + sll_off);
+                const bool fits = size_t{h->tp_mac} + h->tp_snaplen <= bsize - off;
+                uint32_t port = 0;
+                if (fits && sll->sll_pkttype != PACKET_OUTGOING && h->tp_snaplen == h->tp_len &&
+                    h->tp_len <= kMaxFrame - 8 && rx_port_of(static_cast<uint32_t>(sll->sll_ifindex), port))
+                    handle_frame(port, base + off + h->tp_mac, h->tp_snaplen,
+                                 (h->tp_status & TP_STATUS_VLAN_VALID) != 0,
+                                 (h->tp_status & TP_STATUS_VLAN_TPID_VALID) ? h->hv1.tp_vlan_tpid : 0x8100,
+                                 static_cast<uint16_t>(h->hv1.tp_vlan_tci));
+            }
             if (h->tp_next_offset == 0)
                 break;
             off += h->tp_next_offset;
         }
         __atomic_store_n(&block->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
-        p.ring_next = (p.ring_next + 1) % p.ring_blocks;
+        ring_.next = (ring_.next + 1) % ring_.blocks;
     }
 }
 
-void LinuxBackend::drain_socket(uint32_t port, std::vector<uint8_t>& buf)
+void LinuxBackend::drain_socket(std::vector<uint8_t>& buf)
 {
     alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(tpacket_auxdata))];
-    // A bounded batch per socket, so that one flooded port does not starve the others.
+    // A bounded batch, so that the stop request is seen during a flood.
     for (int batch = 0; batch < 64; ++batch) {
         sockaddr_ll from{};
         iovec iov{buf.data(), buf.size() - 8};
@@ -221,10 +260,12 @@ void LinuxBackend::drain_socket(uint32_t port, std::vector<uint8_t>& buf)
         msg.msg_iovlen = 1;
         msg.msg_control = control;
         msg.msg_controllen = sizeof control;
-        ssize_t n = sys_.recvmsg(ports_[port].fd, &msg, MSG_DONTWAIT);
+        ssize_t n = sys_.recvmsg(rx_fd_, &msg, MSG_DONTWAIT);
         if (n < 0)
             return;
-        if ((msg.msg_flags & MSG_TRUNC) || from.sll_pkttype == PACKET_OUTGOING)
+        uint32_t port = 0;
+        if ((msg.msg_flags & MSG_TRUNC) || from.sll_pkttype == PACKET_OUTGOING ||
+            !rx_port_of(static_cast<uint32_t>(from.sll_ifindex), port))
             continue;
         const tpacket_auxdata* aux = nullptr;
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
@@ -243,12 +284,7 @@ void LinuxBackend::handle_frame(uint32_t port, const uint8_t* data, size_t len, 
     const size_t total = len + (tag_valid ? 4 : 0);
     if (len < 14 || total > kMaxFrame || std::memcmp(data, kLldpMcast, 6) != 0)
         return;
-    drv_nic_rx_cb_t cb = nullptr;
-    {
-        std::lock_guard lk(mu_);
-        if (!handlers_.empty())
-            cb = handlers_.front().rx_cbf;
-    }
+    const drv_nic_rx_cb_t cb = rx_view_.cb;   // as of the port lookup just before
     drv_nic_pkt_t* pkt = nullptr;
     if (nic_pkt_alloc(static_cast<uint32_t>(total), &pkt) != 0)
         return;
@@ -308,6 +344,7 @@ int32_t LinuxBackend::nic_handler_register(rsd_nic_handler_t* h)
         return static_cast<int32_t>(kErrBadArg);
     std::lock_guard lk(mu_);
     handlers_.push_back(*h);
+    rx_gen_.fetch_add(1, std::memory_order_release);
     return 0;
 }
 
@@ -322,6 +359,7 @@ int32_t LinuxBackend::nic_handler_unregister(rsd_nic_handler_t* h)
     if (it == handlers_.end())
         return static_cast<int32_t>(kErrBadArg);
     handlers_.erase(it);
+    rx_gen_.fetch_add(1, std::memory_order_release);
     return 0;
 }
 
@@ -400,50 +438,54 @@ int32_t LinuxBackend::nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, u
             std::memset(pkt->data + len, 0, kMinWireFrame - len);
             wire = kMinWireFrame;
         }
-        std::vector<std::pair<int, uint32_t>> targets;
+        // The interfaces of the set (0: the port has none now), read under the lock, sent on
+        // after it.
+        std::array<uint32_t, kMaxPhysicalPorts + kTrunkSlots> targets{};
+        size_t count = 0;
+        int fd = -1;
         {
             std::lock_guard lk(mu_);
-            uint32_t n = static_cast<uint32_t>(ports_.size());
-            for (uint32_t p = 0; p < n; ++p)
+            fd = tx_fd_;
+            const size_t n = std::min(ports_.size(), targets.size());
+            for (size_t p = 0; p < n; ++p)
                 if (port_set[p / 32] & (1u << (p % 32)))
-                    targets.emplace_back(ports_[p].fd, ports_[p].ifindex);
+                    targets[count++] = ports_[p].ifindex;
         }
-        uint32_t sent = 0;
-        for (const auto& [fd, ifindex] : targets) {
-            if (fd < 0 || ifindex == 0) {
+        sockaddr_ll to{};
+        to.sll_family = AF_PACKET;
+        std::memcpy(&to.sll_protocol, pkt->data + 12, 2);   // the frame's own type, network order
+        to.sll_halen = 6;
+        std::memcpy(to.sll_addr, pkt->data, 6);
+        for (size_t k = 0; k < count; ++k) {
+            if (fd < 0 || targets[k] == 0) {
                 result = static_cast<int32_t>(kErrFailed);
                 continue;
             }
-            if (sys_.send(fd, pkt->data, wire, MSG_DONTWAIT) == static_cast<ssize_t>(wire)) {
-                ++sent;
+            to.sll_ifindex = static_cast<int>(targets[k]);
+            if (sys_.sendto(fd, pkt->data, wire, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+                static_cast<ssize_t>(wire))
                 pcap_write(pkt->data, wire);
-            } else {
+            else
                 result = static_cast<int32_t>(kErrFailed);
-            }
         }
-        if (targets.empty())
+        if (count == 0)
             result = static_cast<int32_t>(kErrFailed);
     }
     nic_pkt_free(pkt);   // taken in every case
     return result;
 }
 
-std::vector<std::pair<uint32_t, uint64_t>> LinuxBackend::rx_drops()
+uint64_t LinuxBackend::rx_drops()
 {
     std::lock_guard lk(mu_);
-    std::vector<std::pair<uint32_t, uint64_t>> out;
-    for (uint32_t i = 0; i < ports_.size(); ++i) {
-        Port& p = ports_[i];
-        if (p.fd < 0)
-            continue;
-        // The version 3 record starts with the older one; the kernel fills what its version has.
-        tpacket_stats_v3 st{};
-        socklen_t len = sizeof st;
-        if (sys_.getsockopt(p.fd, SOL_PACKET, PACKET_STATISTICS, &st, &len) == 0)
-            p.rx_drops += st.tp_drops;
-        out.emplace_back(i, p.rx_drops);
-    }
-    return out;
+    if (rx_fd_ < 0)
+        return rx_drops_;
+    // The version 3 record starts with the older one; the kernel fills what its version has.
+    tpacket_stats_v3 st{};
+    socklen_t len = sizeof st;
+    if (sys_.getsockopt(rx_fd_, SOL_PACKET, PACKET_STATISTICS, &st, &len) == 0)
+        rx_drops_ += st.tp_drops;
+    return rx_drops_;
 }
 
 }  // namespace l2g

@@ -19,7 +19,10 @@ struct RealLinuxSys final : LinuxSys {
         return ::getsockopt(fd, level, name, value, len);
     }
     int bind(int fd, const sockaddr* addr, socklen_t len) override { return ::bind(fd, addr, len); }
-    ssize_t send(int fd, const void* data, size_t len, int flags) override { return ::send(fd, data, len, flags); }
+    ssize_t sendto(int fd, const void* data, size_t len, int flags, const sockaddr* to, socklen_t tolen) override
+    {
+        return ::sendto(fd, data, len, flags, to, tolen);
+    }
     ssize_t recvmsg(int fd, msghdr* msg, int flags) override { return ::recvmsg(fd, msg, flags); }
     int poll(pollfd* fds, nfds_t n, int timeout_ms) override { return ::poll(fds, n, timeout_ms); }
     void* mmap(size_t len, int prot, int flags, int fd) override { return ::mmap(nullptr, len, prot, flags, fd, 0); }

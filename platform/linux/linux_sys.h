@@ -29,7 +29,7 @@ struct LinuxSys {
     virtual int setsockopt(int fd, int level, int name, const void* value, socklen_t len) = 0;
     virtual int getsockopt(int fd, int level, int name, void* value, socklen_t* len) = 0;
     virtual int bind(int fd, const sockaddr* addr, socklen_t len) = 0;
-    virtual ssize_t send(int fd, const void* data, size_t len, int flags) = 0;
+    virtual ssize_t sendto(int fd, const void* data, size_t len, int flags, const sockaddr* to, socklen_t tolen) = 0;
     virtual ssize_t recvmsg(int fd, msghdr* msg, int flags) = 0;
     virtual int poll(pollfd* fds, nfds_t n, int timeout_ms) = 0;
     virtual void* mmap(size_t len, int prot, int flags, int fd) = 0;   // at no fixed address, offset 0

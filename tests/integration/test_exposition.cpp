@@ -60,12 +60,12 @@ ScrapeData sample_data()
     a.link_up = true;
     a.mode = 3;
     a.neighbor = neighbor("peer", "eth0", "host");
-    a.ring_drops = 7;
     PortSample b;
     b.index = 1;
     b.name = "ge2";
     b.mode = 4;
     d.ports = {a, b};
+    d.rx_drops = 7;
     d.requests_by_result = {{"ok", 5}, {"refused", 1}};
     l2g::mgmt::MismatchRecord m{};
     m.port = 0;
@@ -118,7 +118,7 @@ TEST(Exposition, EveryNameWithItsTypeHelpAndLabels)
         {"l2g_lldp_remote_last_change_seconds", "gauge", {"l2g_lldp_remote_last_change_seconds 123.45"}},
         {"l2g_lldp_enabled", "gauge", {"l2g_lldp_enabled 1"}},
         {"l2g_lldp_mismatch", "gauge", {"l2g_lldp_mismatch{port=\"ge1\",kind=\"native_vlan\"} 1"}},
-        {"l2g_lldpd_rx_frames_dropped_total", "counter", {"l2g_lldpd_rx_frames_dropped_total{port=\"ge1\"} 7"}},
+        {"l2g_lldpd_rx_frames_dropped_total", "counter", {"l2g_lldpd_rx_frames_dropped_total 7"}},
         {"l2g_lldpd_mgmt_requests_total", "counter",
          {"l2g_lldpd_mgmt_requests_total{result=\"ok\"} 5", "l2g_lldpd_mgmt_requests_total{result=\"refused\"} 1"}},
         {"l2g_lldpd_build_info", "gauge", {"l2g_lldpd_build_info{version=\"0.1.0\"} 1"}},
@@ -172,6 +172,8 @@ TEST(Exposition, WithoutTheAgentOnlyTheDaemonSeries)
     EXPECT_TRUE(samples(text, "l2g_lldp_tx_frames_total").empty());
     EXPECT_TRUE(samples(text, "l2g_lldp_enabled").empty());
     EXPECT_EQ(samples(text, "l2g_lldpd_build_info").size(), 1u);
+    EXPECT_EQ(samples(text, "l2g_lldpd_rx_frames_dropped_total"), (std::vector<std::string>{"l2g_lldpd_rx_frames_dropped_total 7"}))
+        << "the receive socket's count is the daemon's";
 }
 
 // The value of one label in a sample line, as written (escaped).

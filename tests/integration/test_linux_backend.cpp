@@ -1,11 +1,15 @@
 // The Linux backend against a fake of its system calls: link, alias, MTU and bond changes turned
-// into platform events, frames received with the kernel's VLAN tag put back, and the transmit
-// arguments. No root, no interfaces, no threads of the backend.
+// into platform events, the one receive socket with its group memberships, frames received
+// through the ring or recvmsg and taken to the port of their interface with the kernel's VLAN tag
+// put back, and the transmit arguments. No root, no interfaces, no threads of the backend.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/if_ether.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,13 +46,19 @@ struct LinuxBackendTestPeer {
         }
         b.dispatch_all(ev);
     }
-    // What the receive thread does when the port's socket is readable.
-    static void readable(LinuxBackend& b, uint32_t port)
+    // What the receive thread does when the receive socket is readable.
+    static void readable(LinuxBackend& b)
     {
+        if (b.ring_.base) {
+            b.drain_ring();
+            return;
+        }
         std::vector<uint8_t> buf(linux_detail::kMaxFrame);
-        b.drain_socket(port, buf);
+        b.drain_socket(buf);
     }
-    static int fd(LinuxBackend& b, uint32_t port) { return b.ports_[port].fd; }
+    static bool has_ring(LinuxBackend& b) { return b.ring_.base != nullptr; }
+    static int rx_fd(LinuxBackend& b) { return b.rx_fd_; }
+    static int tx_fd(LinuxBackend& b) { return b.tx_fd_; }
 };
 
 }  // namespace l2g
@@ -168,22 +178,58 @@ protected:
         return b_->nic_pkt_tx(pkt, set, RSD_NIC_TX_ARG, vid, flags);
     }
 
+    // An LLDPDU arriving on interface `ifindex`; the ports it reached (none: dropped).
+    std::vector<uint32_t> receive_from(uint32_t ifindex, uint8_t pkttype = PACKET_MULTICAST)
+    {
+        g_rx.clear();
+        sys_.queue(Peer::rx_fd(*b_), {cat({kDst, kSrc, kLldpType, kBody}), std::nullopt, pkttype, false, ifindex});
+        Peer::readable(*b_);
+        std::vector<uint32_t> ports;
+        for (const auto& r : g_rx)
+            ports.push_back(r.port);
+        return ports;
+    }
+    std::vector<uint32_t> joined_ifindexes() const
+    {
+        std::vector<uint32_t> out;
+        for (const auto& j : sys_.joined())
+            out.push_back(j.ifindex);
+        return out;
+    }
+
     FakeLinuxSys sys_;
     LinuxPlatformConfig cfg_;
     std::unique_ptr<LinuxBackend> b_;
 };
+using Ports = std::vector<uint32_t>;
 
 // ---------------------------------------------------------------------------------------------
 // Links
 // ---------------------------------------------------------------------------------------------
-TEST_F(LinuxBackendTest, OpenBindsEveryPortWithAnInterfaceAndLearnsItsState)
+// Two packet sockets for all ports, whatever their number: one receives on every interface with
+// the LLDP filter, one sends. The receiving one joins the LLDP group address on each physical
+// port's interface; a trunk slot only sends, its bond's members receive.
+TEST_F(LinuxBackendTest, OpenMakesOneReceivingSocketThatJoinsTheGroupOnEveryPortInterface)
 {
     LinuxBackend& b = open();
     EXPECT_EQ(b.logic_port_num(), 2u + kTrunkSlots);
-    std::vector<uint32_t> bound;
-    for (const auto& x : sys_.bound())
-        bound.push_back(x.ifindex);
-    EXPECT_EQ(bound, (std::vector<uint32_t>{2, 3, 4})) << "trunk slots without a bond have no socket to bind";
+    const int rx = Peer::rx_fd(b), tx = Peer::tx_fd(b);
+    ASSERT_EQ(sys_.opened().size(), 2u);
+    for (const auto& o : sys_.opened())
+        EXPECT_EQ(o.protocol, 0) << "socket " << o.fd << " receives nothing until it is bound";
+    ASSERT_EQ(sys_.bound().size(), 1u) << "the sending socket stays unbound";
+    EXPECT_EQ(sys_.bound()[0].fd, rx);
+    EXPECT_EQ(sys_.bound()[0].ifindex, 0u) << "every interface";
+    EXPECT_EQ(sys_.bound()[0].protocol, htons(ETH_P_ALL));
+    EXPECT_TRUE(sys_.option(rx, SOL_SOCKET, SO_ATTACH_FILTER));
+    EXPECT_FALSE(sys_.option(tx, SOL_SOCKET, SO_ATTACH_FILTER));
+#ifdef PACKET_IGNORE_OUTGOING
+    EXPECT_TRUE(sys_.option(rx, SOL_PACKET, PACKET_IGNORE_OUTGOING));
+#endif
+    const std::array<uint8_t, 6> group = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E};
+    EXPECT_EQ(sys_.joined(), (std::vector<FakeLinuxSys::Joined>{{rx, 2, PACKET_MR_MULTICAST, group},
+                                                               {rx, 3, PACKET_MR_MULTICAST, group}}))
+        << "bond0 (trunk slot 1) joins nothing";
     char name[32] = {};
     ASSERT_EQ(b.port_lport_to_ustr(2, 0, name), 0);
     EXPECT_STREQ(name, "bond0");
@@ -194,21 +240,17 @@ TEST_F(LinuxBackendTest, OpenBindsEveryPortWithAnInterfaceAndLearnsItsState)
     EXPECT_EQ(trunk, 0u) << "a trunk slot is its own trunk";
 }
 
-// The kernel resets its drop count on every read; the backend keeps the sum per port.
-TEST_F(LinuxBackendTest, ReceiveDropsAreSummedPerPortSocket)
+// The kernel resets its drop count on every read; the backend keeps the sum of the receiving
+// socket, the count of all ports.
+TEST_F(LinuxBackendTest, ReceiveDropsAreSummedOverTheReceivingSocket)
 {
     LinuxBackend& b = open();
-    std::map<uint32_t, int> fd_of;   // ifindex -> socket
-    for (const auto& x : sys_.bound())
-        fd_of[x.ifindex] = x.fd;
-    sys_.drops[fd_of[2]] = 5;
-    sys_.drops[fd_of[4]] = 1;
-    using Drops = std::vector<std::pair<uint32_t, uint64_t>>;
-    const uint32_t bond_slot = 2;   // the first trunk slot follows ge1 and ge2
-    EXPECT_EQ(b.rx_drops(), (Drops{{0, 5}, {1, 0}, {bond_slot, 1}}));
-    sys_.drops[fd_of[2]] = 3;
-    EXPECT_EQ(b.rx_drops(), (Drops{{0, 8}, {1, 0}, {bond_slot, 1}}));
-    EXPECT_EQ(b.rx_drops(), (Drops{{0, 8}, {1, 0}, {bond_slot, 1}}));
+    EXPECT_EQ(b.rx_drops(), 0u);
+    sys_.drops[Peer::rx_fd(b)] = 5;
+    EXPECT_EQ(b.rx_drops(), 5u);
+    sys_.drops[Peer::rx_fd(b)] = 3;
+    EXPECT_EQ(b.rx_drops(), 8u);
+    EXPECT_EQ(b.rx_drops(), 8u);
 }
 
 TEST_F(LinuxBackendTest, LinkUpAndDownAreLinkEventsOfThePort)
@@ -222,21 +264,26 @@ TEST_F(LinuxBackendTest, LinkUpAndDownAreLinkEventsOfThePort)
                                             {LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 0, 0}}));
 }
 
-TEST_F(LinuxBackendTest, AnInterfaceThatGoesAndComesBackIsBoundAgain)
+TEST_F(LinuxBackendTest, AnInterfaceThatGoesAndComesBackIsJoinedAgain)
 {
     LinuxBackend& b = open();
     observe_all();
+    listen();
     sys_.clear();
     Peer::link_changed(b, fake_link(2, "eth0"), /*added=*/false);
     EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 0, 0}}));
     g_events.clear();
     // A frame for a port whose interface is gone cannot go out.
     EXPECT_NE(send(cat({kDst, kSrc, kLldpType, kBody}), {0}), 0);
+    EXPECT_EQ(receive_from(2), Ports{}) << "still in the ring from the interface that is gone";
     Peer::link_changed(b, fake_link(17, "eth0"));   // a new interface under the old name
     EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 0, 1}}));
-    ASSERT_EQ(sys_.bound().size(), 1u);
-    EXPECT_EQ(sys_.bound()[0].ifindex, 17u);
-    EXPECT_EQ(sys_.bound()[0].fd, Peer::fd(b, 0));
+    EXPECT_EQ(joined_ifindexes(), Ports{17});
+    EXPECT_EQ(sys_.joined()[0].fd, Peer::rx_fd(b));
+    EXPECT_EQ(receive_from(17), Ports{0});
+    EXPECT_EQ(receive_from(2), Ports{});
+    Peer::link_changed(b, fake_link(17, "eth0"));
+    EXPECT_EQ(joined_ifindexes(), Ports{17}) << "joined once an interface";
 }
 
 // A port follows its interface by index: a rename (here while the link is down) keeps the port,
@@ -246,11 +293,13 @@ TEST_F(LinuxBackendTest, ARenamedInterfaceKeepsItsPortAndComesUpUnderItsNewName)
 {
     LinuxBackend& b = open();
     observe_all();
+    listen();
     sys_.clear();
     Peer::link_changed(b, fake_link(3, "wan1", "", false));   // eth1, still down, renamed
     Peer::link_changed(b, fake_link(3, "wan1", "", true));
     EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 1, 1}}));
-    EXPECT_TRUE(sys_.bound().empty()) << "the socket stays bound to the same interface";
+    EXPECT_TRUE(sys_.joined().empty()) << "the membership stays with the same interface";
+    EXPECT_EQ(receive_from(3), Ports{1});
     char name[32] = {};
     ASSERT_EQ(b.port_lport_to_ustr(1, 0, name), 0);
     EXPECT_STREQ(name, "ge2");
@@ -261,8 +310,10 @@ TEST_F(LinuxBackendTest, ARenamedInterfaceKeepsItsPortAndComesUpUnderItsNewName)
 
     g_events.clear();
     Peer::link_changed(b, fake_link(20, "eth1", "", true));   // a newcomer under the old name
-    EXPECT_TRUE(sys_.bound().empty());
+    EXPECT_TRUE(sys_.joined().empty());
     EXPECT_TRUE(g_events.empty());
+    EXPECT_EQ(receive_from(20), Ports{});
+    EXPECT_EQ(receive_from(3), Ports{1});
     Peer::link_changed(b, fake_link(3, "wan1", "", false));
     EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 1, 0}}));
 
@@ -271,9 +322,28 @@ TEST_F(LinuxBackendTest, ARenamedInterfaceKeepsItsPortAndComesUpUnderItsNewName)
     Peer::link_changed(b, fake_link(3, "wan1", "", false), /*added=*/false);
     Peer::link_changed(b, fake_link(20, "eth1", "", true));
     EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 1, 1}}));
-    ASSERT_EQ(sys_.bound().size(), 1u);
-    EXPECT_EQ(sys_.bound()[0].ifindex, 20u);
-    EXPECT_EQ(sys_.bound()[0].fd, Peer::fd(b, 1));
+    EXPECT_EQ(joined_ifindexes(), Ports{20});
+    EXPECT_EQ(receive_from(20), Ports{1});
+    EXPECT_EQ(receive_from(3), Ports{});
+}
+
+// Two ports never follow one interface: a port whose interface is gone does not take another
+// port's interface that was renamed to its name, and takes the next interface of that name.
+TEST_F(LinuxBackendTest, AnInterfaceAnotherPortFollowsIsNotTakenByItsName)
+{
+    LinuxBackend& b = open();
+    listen();
+    Peer::link_changed(b, fake_link(2, "eth0"), /*added=*/false);   // ge1 has no interface now
+    Peer::link_changed(b, fake_link(3, "eth0", "", true));          // ge2's eth1 renamed to eth0
+    EXPECT_EQ(b.port_ifindex(0), 0u);
+    EXPECT_EQ(b.port_ifindex(1), 3u);
+    EXPECT_EQ(receive_from(3), Ports{1});
+    sys_.clear();
+    Peer::link_changed(b, fake_link(3, "eth0"), /*added=*/false);
+    Peer::link_changed(b, fake_link(30, "eth0"));
+    EXPECT_EQ(b.port_ifindex(0), 30u);
+    EXPECT_EQ(b.port_ifindex(1), 0u);
+    EXPECT_EQ(joined_ifindexes(), Ports{30});
 }
 
 // A port named by its interface (no --interface, no platform file) keeps that name through a
@@ -305,9 +375,8 @@ TEST_F(LinuxBackendTest, ReadingTheInterfacesAgainFollowsRenamesAndRecreatedInte
     Peer::resync(b);
     EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 0, 0},
                                             {LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 1, 1}}));
-    ASSERT_EQ(sys_.bound().size(), 1u) << "eth0 is the same interface under another name";
-    EXPECT_EQ(sys_.bound()[0].ifindex, 33u);
-    EXPECT_EQ(sys_.bound()[0].fd, Peer::fd(b, 1));
+    EXPECT_EQ(joined_ifindexes(), Ports{33}) << "eth0 is the same interface under another name";
+    EXPECT_EQ(sys_.joined()[0].fd, Peer::rx_fd(b));
     g_events.clear();
     Peer::link_changed(b, fake_link(2, "uplink", "", true));
     EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 0, 1}}));
@@ -359,12 +428,16 @@ TEST_F(LinuxBackendTest, AnInterfaceMissingAtStartIsAPortWhoseLinkComesUpWhenItA
     EXPECT_STREQ(name, "ge9");
     observe_all();
     EXPECT_NE(send(cat({kDst, kSrc, kLldpType, kBody}), {1}), 0) << "nothing to send on yet";
+    listen();
+    EXPECT_EQ(receive_from(20), Ports{}) << "not yet a port's";
     sys_.clear();
     Peer::link_changed(b, fake_link(20, "swp9"));
     EXPECT_EQ(g_events, (std::vector<Event>{{LLDP_NOTIFY_TYPE_LINK, LLDP_EVENT_LINK_CHANGE, 1, 1}}));
-    ASSERT_EQ(sys_.bound().size(), 1u);
-    EXPECT_EQ(sys_.bound()[0].ifindex, 20u);
+    EXPECT_EQ(joined_ifindexes(), Ports{20});
     EXPECT_EQ(send(cat({kDst, kSrc, kLldpType, kBody}), {1}), 0);
+    ASSERT_EQ(sys_.sent().size(), 1u);
+    EXPECT_EQ(sys_.sent()[0].ifindex, 20u);
+    EXPECT_EQ(receive_from(20), Ports{1});
 }
 
 TEST_F(LinuxBackendTest, AliasMtuAndBondChangesAreEventsUnlessConfigured)
@@ -471,8 +544,8 @@ TEST_F(LinuxBackendTest, FramesReachTheAgentAsTheyWereOnTheWire)
         g_rx.clear();
         LinuxBackend& b = open();
         listen();
-        sys_.queue(Peer::fd(b, 1), {c.wire, c.aux, c.pkttype, c.truncated});
-        Peer::readable(b, 1);
+        sys_.queue(Peer::rx_fd(b), {c.wire, c.aux, c.pkttype, c.truncated, /*eth1*/ 3});
+        Peer::readable(b);
         if (!c.delivered) {
             EXPECT_TRUE(g_rx.empty());
             continue;
@@ -491,18 +564,281 @@ TEST_F(LinuxBackendTest, EveryQueuedFrameIsReadInOnePass)
     LinuxBackend& b = open();
     listen();
     const auto plain = cat({kDst, kSrc, kLldpType, kBody});
-    for (int i = 0; i < 3; ++i)
-        sys_.queue(Peer::fd(b, 0), {plain, std::nullopt, PACKET_MULTICAST, false});
-    Peer::readable(b, 0);
-    EXPECT_EQ(g_rx.size(), 3u);
+    for (uint32_t ifindex : {2, 3, 2})
+        sys_.queue(Peer::rx_fd(b), {plain, std::nullopt, PACKET_MULTICAST, false, ifindex});
+    Peer::readable(b);
+    ASSERT_EQ(g_rx.size(), 3u);
+    EXPECT_EQ((Ports{g_rx[0].port, g_rx[1].port, g_rx[2].port}), (Ports{0, 1, 0}));
 }
 
 TEST_F(LinuxBackendTest, WithoutAReceiveHandlerFramesAreDropped)
 {
     LinuxBackend& b = open();
-    sys_.queue(Peer::fd(b, 0), {cat({kDst, kSrc, kLldpType, kBody}), std::nullopt, PACKET_MULTICAST, false});
-    Peer::readable(b, 0);   // nothing to deliver to; the packet is released (ASan tree)
+    sys_.queue(Peer::rx_fd(b), {cat({kDst, kSrc, kLldpType, kBody}), std::nullopt, PACKET_MULTICAST, false, 2});
+    Peer::readable(b);   // nothing to deliver to; the packet is released (ASan tree)
     EXPECT_TRUE(g_rx.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Receive ring
+// ---------------------------------------------------------------------------------------------
+// A frame as the kernel writes it into a block of the ring.
+struct RingFrame {
+    uint32_t ifindex;
+    std::vector<uint8_t> octets;
+    uint8_t pkttype = PACKET_MULTICAST;
+    std::optional<tpacket_auxdata> vlan = std::nullopt;   // the tag the kernel took off
+};
+
+// What the kernel writes in front of a frame: its header, the link-layer address behind it, the
+// frame 16-octet aligned behind both as for an Ethernet header.
+constexpr size_t kRingMac = TPACKET_ALIGN(TPACKET3_HDRLEN + 16) - 14;
+
+class LinuxBackendRingTest : public LinuxBackendTest {
+protected:
+    LinuxBackend& open_ring()
+    {
+        sys_.offer_ring = true;
+        LinuxBackend& b = open();
+        EXPECT_TRUE(Peer::has_ring(b));
+        return b;
+    }
+    uint8_t* block(uint32_t n) { return sys_.ring() + size_t{n} * sys_.ring_req().tp_block_size; }
+    uint32_t status(uint32_t n) { return reinterpret_cast<tpacket_block_desc*>(block(n))->hdr.bh1.block_status; }
+
+    // Writes the frames into block n and hands it to user space; returns each frame's header offset.
+    std::vector<size_t> put_block(uint32_t n, const std::vector<RingFrame>& frames)
+    {
+        const size_t bsize = sys_.ring_req().tp_block_size;
+        uint8_t* base = block(n);
+        std::memset(base, 0, bsize);
+        auto* bd = reinterpret_cast<tpacket_block_desc*>(base);
+        bd->version = TPACKET_V3;
+        size_t off = TPACKET_ALIGN(sizeof(tpacket_block_desc));
+        bd->hdr.bh1.offset_to_first_pkt = uint32_t(off);
+        std::vector<size_t> at;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const RingFrame& f = frames[i];
+            auto* h = reinterpret_cast<tpacket3_hdr*>(base + off);
+            h->tp_mac = uint16_t(kRingMac);
+            h->tp_net = uint16_t(kRingMac + 14);
+            h->tp_snaplen = h->tp_len = uint32_t(f.octets.size());
+            h->tp_status = TP_STATUS_USER | (f.vlan ? f.vlan->tp_status : 0);
+            if (f.vlan) {
+                h->hv1.tp_vlan_tci = f.vlan->tp_vlan_tci;
+                h->hv1.tp_vlan_tpid = f.vlan->tp_vlan_tpid;
+            }
+            auto* sll = reinterpret_cast<sockaddr_ll*>(base + off + TPACKET_ALIGN(sizeof(tpacket3_hdr)));
+            sll->sll_family = AF_PACKET;
+            sll->sll_ifindex = int(f.ifindex);
+            sll->sll_pkttype = f.pkttype;
+            sll->sll_halen = 6;
+            std::memcpy(base + off + kRingMac, f.octets.data(), f.octets.size());
+            const size_t next = (kRingMac + f.octets.size() + 7) & ~size_t{7};
+            h->tp_next_offset = i + 1 < frames.size() ? uint32_t(next) : 0;
+            at.push_back(off);
+            off += next;
+        }
+        EXPECT_LE(off, bsize);
+        bd->hdr.bh1.num_pkts = uint32_t(frames.size());
+        bd->hdr.bh1.blk_len = uint32_t(off);
+        __atomic_store_n(&bd->hdr.bh1.block_status, TP_STATUS_USER, __ATOMIC_RELEASE);
+        return at;
+    }
+    tpacket3_hdr& header(uint32_t n, size_t off) { return *reinterpret_cast<tpacket3_hdr*>(block(n) + off); }
+
+    // The frames the agent got since the last call, as (port, first octet of the body).
+    std::vector<std::pair<uint32_t, uint8_t>> taken()
+    {
+        std::vector<std::pair<uint32_t, uint8_t>> out;
+        for (const auto& r : g_rx)
+            out.emplace_back(r.port, r.octets.back());
+        g_rx.clear();
+        return out;
+    }
+};
+
+// An LLDPDU whose last octet tells it apart.
+std::vector<uint8_t> marked(uint8_t mark)
+{
+    auto f = cat({kDst, kSrc, kLldpType, kBody});
+    f.push_back(mark);
+    return f;
+}
+
+// One ring for every port: 1 to 2 MiB of TPACKET_V3 blocks, a block timeout in the tens of
+// milliseconds; no ring for the sending socket.
+TEST_F(LinuxBackendRingTest, OneRingOfAFewMegabytesWithATimeoutOfTensOfMilliseconds)
+{
+    LinuxBackend& b = open_ring();
+    const tpacket_req3 req = sys_.ring_req();
+    const size_t size = size_t{req.tp_block_size} * req.tp_block_nr;
+    EXPECT_GE(size, size_t{1} << 20);
+    EXPECT_LE(size, size_t{2} << 20);
+    EXPECT_EQ(sys_.ring_len(), size);
+    EXPECT_GE(req.tp_retire_blk_tov, 10u);
+    EXPECT_LT(req.tp_retire_blk_tov, 100u);
+    EXPECT_GE(req.tp_block_size, linux_detail::kMaxFrame + 256) << "a jumbo frame fits a block";
+    auto version = sys_.option(Peer::rx_fd(b), SOL_PACKET, PACKET_VERSION);
+    ASSERT_TRUE(version);
+    int v = 0;
+    std::memcpy(&v, version->data(), sizeof v);
+    EXPECT_EQ(v, TPACKET_V3);
+    EXPECT_FALSE(sys_.option(Peer::tx_fd(b), SOL_PACKET, PACKET_RX_RING));
+    EXPECT_FALSE(sys_.option(Peer::rx_fd(b), SOL_SOCKET, SO_RCVBUF)) << "the ring is the room";
+    b_.reset();
+    EXPECT_EQ(sys_.unmapped(), 1);
+}
+
+// The frames of a block go to the ports of their interfaces, in order, with the kernel's tag put
+// back; frames of interfaces that are no port's (the bond of a trunk slot, anything else) and the
+// host's own are passed over; every block read goes back to the kernel, and the walk goes on
+// from the next block, round the ring.
+TEST_F(LinuxBackendRingTest, BlockFramesReachThePortsOfTheirInterfaces)
+{
+    LinuxBackend& b = open_ring();
+    listen();
+    const auto tagged = cat({kDst, kSrc, bytes({0x81, 0x00, 0x20, 0x64}), kLldpType, kBody, bytes({7})});
+    put_block(0, {{2, marked(1)},
+                  {99, marked(2)},
+                  {3, marked(3)},
+                  {4, marked(4)},   // bond0: trunk slot 1 only sends
+                  {2, marked(5), PACKET_OUTGOING},
+                  {3, marked(7), PACKET_MULTICAST, FakeLinuxSys::vlan_aux(0x2064)},
+                  {2, marked(8)}});
+    put_block(1, {{3, marked(9)}});
+    Peer::readable(b);
+    EXPECT_EQ(taken(), (std::vector<std::pair<uint32_t, uint8_t>>{{0, 1}, {1, 3}, {1, 7}, {0, 8}, {1, 9}}));
+    EXPECT_EQ(status(0), uint32_t(TP_STATUS_KERNEL));
+    EXPECT_EQ(status(1), uint32_t(TP_STATUS_KERNEL));
+    put_block(2, {{2, marked(10)}});
+    Peer::readable(b);
+    EXPECT_EQ(taken(), (std::vector<std::pair<uint32_t, uint8_t>>{{0, 10}}));
+
+    // The tag is back in the frame as it was on the wire.
+    put_block(3, {{3, cat({kDst, kSrc, kLldpType, kBody, bytes({7})}), PACKET_MULTICAST,
+                   FakeLinuxSys::vlan_aux(0x2064)}});
+    Peer::readable(b);
+    ASSERT_EQ(g_rx.size(), 1u);
+    EXPECT_EQ(g_rx[0].octets, tagged);
+    EXPECT_EQ(g_rx[0].vid, 100u);
+    g_rx.clear();
+
+    // Round the ring: after the last block comes the first.
+    const uint32_t blocks = sys_.ring_req().tp_block_nr;
+    for (uint32_t n = 4; n < blocks; ++n)
+        put_block(n, {{2, marked(uint8_t(n))}});
+    put_block(0, {{3, marked(200)}});
+    Peer::readable(b);
+    const auto got = taken();
+    ASSERT_EQ(got.size(), blocks - 4 + 1);
+    EXPECT_EQ(got.back(), (std::pair<uint32_t, uint8_t>{1, 200}));
+    Peer::readable(b);
+    EXPECT_TRUE(taken().empty()) << "a block the kernel holds is not read";
+}
+
+// Every offset read from the ring is checked against the block before it is followed: a bad one
+// ends the walk of its block (or skips its frame when the next offset is still sound), the block
+// goes back to the kernel and the next block is read. The bad block is the ring's last, so a read
+// beyond it leaves the mapping (the sanitizer tree catches it).
+TEST_F(LinuxBackendRingTest, EveryOffsetIsCheckedAgainstTheBlock)
+{
+    struct Case {
+        const char* what;
+        std::function<void(tpacket_block_desc&, std::vector<tpacket3_hdr*>&, size_t bsize,
+                           const std::vector<size_t>& at)>
+            spoil;
+        std::vector<uint8_t> taken;   // the marks of the bad block's frames that reach the agent
+    };
+    const Case cases[] = {
+        {"sound", [](auto&, auto&, size_t, const auto&) {}, {1, 2, 3}},
+        {"first frame inside the block header",
+         [](tpacket_block_desc& bd, auto&, size_t, const auto&) { bd.hdr.bh1.offset_to_first_pkt = 8; }, {}},
+        {"first frame beyond the block",
+         [](tpacket_block_desc& bd, auto&, size_t bsize, const auto&) {
+             bd.hdr.bh1.offset_to_first_pkt = uint32_t(bsize - 16);
+         },
+         {}},
+        {"next frame beyond the block",
+         [](auto&, std::vector<tpacket3_hdr*>& h, size_t bsize, const auto&) { h[0]->tp_next_offset = uint32_t(bsize); },
+         {1}},
+        {"next offset near the top of its range",
+         [](auto&, std::vector<tpacket3_hdr*>& h, size_t, const auto&) { h[0]->tp_next_offset = 0xFFFFFFF8u; }, {1}},
+        {"next header cut by the block's end",
+         [](auto&, std::vector<tpacket3_hdr*>& h, size_t bsize, const std::vector<size_t>& at) {
+             h[1]->tp_next_offset = uint32_t(bsize - at[1] - sizeof(tpacket3_hdr) / 2);
+         },
+         {1, 2}},
+        {"next address cut by the block's end",
+         [](auto&, std::vector<tpacket3_hdr*>& h, size_t bsize, const std::vector<size_t>& at) {
+             h[1]->tp_next_offset = uint32_t(bsize - at[1] - TPACKET_ALIGN(sizeof(tpacket3_hdr)) - 4);
+         },
+         {1, 2}},
+        {"frame start beyond the block",
+         [](auto&, std::vector<tpacket3_hdr*>& h, size_t, const auto&) { h[1]->tp_mac = 0xFFF0; }, {1, 3}},
+        {"frame length beyond the block",
+         [](auto&, std::vector<tpacket3_hdr*>& h, size_t bsize, const auto&) {
+             h[1]->tp_snaplen = h[1]->tp_len = uint32_t(bsize);
+         },
+         {1, 3}},
+        {"frame longer than the kernel kept",
+         [](auto&, std::vector<tpacket3_hdr*>& h, size_t, const auto&) { h[1]->tp_len += 10; }, {1, 3}},
+        {"more frames counted than written",
+         [](tpacket_block_desc& bd, auto&, size_t, const auto&) { bd.hdr.bh1.num_pkts = 1000; }, {1, 2, 3}},
+        {"fewer frames counted than written",
+         [](tpacket_block_desc& bd, auto&, size_t, const auto&) { bd.hdr.bh1.num_pkts = 2; }, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinuxBackend& b = open_ring();
+        listen();
+        const uint32_t last = sys_.ring_req().tp_block_nr - 1;
+        const size_t bsize = sys_.ring_req().tp_block_size;
+        for (uint32_t n = 0; n < last; ++n)   // on to the last block
+            put_block(n, {{2, marked(0)}});
+        Peer::readable(b);
+        ASSERT_EQ(taken().size(), last);
+        const auto at = put_block(last, {{2, marked(1)}, {3, marked(2)}, {2, marked(3)}});
+        std::vector<tpacket3_hdr*> h;
+        for (size_t off : at)
+            h.push_back(&header(last, off));
+        c.spoil(*reinterpret_cast<tpacket_block_desc*>(block(last)), h, bsize, at);
+        put_block(0, {{3, marked(9)}});
+        Peer::readable(b);
+        std::vector<uint8_t> marks;
+        const auto got = taken();
+        for (const auto& [port, mark] : got)
+            marks.push_back(mark);
+        ASSERT_FALSE(marks.empty());
+        EXPECT_EQ(marks.back(), 9) << "the next block is read";
+        marks.pop_back();
+        EXPECT_EQ(marks, c.taken);
+        EXPECT_EQ(status(last), uint32_t(TP_STATUS_KERNEL));
+        g_rx.clear();
+    }
+}
+
+// Where the kernel maps no ring, the request is taken back and the socket is read with recvmsg,
+// a buffer of room for a burst.
+TEST_F(LinuxBackendRingTest, WithoutAMappingTheSocketIsReadWithRecvmsg)
+{
+    sys_.offer_ring = true;
+    sys_.mmap_fails = true;
+    LinuxBackend& b = open();
+    EXPECT_FALSE(Peer::has_ring(b));
+    const int rx = Peer::rx_fd(b);
+    auto last = sys_.option(rx, SOL_PACKET, PACKET_RX_RING);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(*last, std::vector<uint8_t>(sizeof(tpacket_req3), 0)) << "the ring is given back";
+    auto version = sys_.option(rx, SOL_PACKET, PACKET_VERSION);
+    ASSERT_TRUE(version);
+    int v = -1;
+    std::memcpy(&v, version->data(), sizeof v);
+    EXPECT_EQ(v, TPACKET_V1);
+    EXPECT_TRUE(sys_.option(rx, SOL_SOCKET, SO_RCVBUF));
+    listen();
+    EXPECT_EQ(receive_from(3), Ports{1});
+    EXPECT_EQ(receive_from(4), Ports{});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -517,10 +853,37 @@ TEST_F(LinuxBackendTest, TransmitSendsTheOctetsOnEveryPortOfTheSetPaddedTo60)
     padded.resize(60, 0);
     const auto sent = sys_.sent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].fd, Peer::fd(b, 0));
-    EXPECT_EQ(sent[1].fd, Peer::fd(b, 1));
-    EXPECT_EQ(sent[0].octets, padded);
-    EXPECT_EQ(sent[1].octets, padded);
+    for (const auto& s : sent) {
+        EXPECT_EQ(s.fd, Peer::tx_fd(b)) << "one socket sends on every port";
+        EXPECT_EQ(s.protocol, htons(0x88CC));
+        EXPECT_EQ(s.octets, padded);
+    }
+    EXPECT_EQ(sent[0].ifindex, 2u);
+    EXPECT_EQ(sent[1].ifindex, 3u);
+}
+
+// A trunk slot sends on its bond; its members receive (the bond's own copy of a member's frame
+// reaches no port), and a member still sends on its own interface.
+TEST_F(LinuxBackendTest, TheTrunkSlotSendsOnItsBondWhileItsMembersReceive)
+{
+    LinuxBackend& b = open();
+    listen();
+    IfInfo member = fake_link(2, "eth0");
+    member.master = 4;
+    Peer::link_changed(b, member);
+    const uint32_t slot = 2;   // trunk slot 1 follows ge1 and ge2
+    ASSERT_EQ(send(cat({kDst, kSrc, kLldpType, kBody}), {slot, 0}), 0);
+    const auto sent = sys_.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].ifindex, 2u);
+    EXPECT_EQ(sent[1].ifindex, 4u);
+    struct Case {
+        uint32_t ifindex;
+        Ports ports;
+    };
+    const Case cases[] = {{2, {0}}, {3, {1}}, {4, {}}, {99, {}}, {0, {}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(receive_from(c.ifindex), c.ports) << "from interface " << c.ifindex;
 }
 
 TEST_F(LinuxBackendTest, TransmitAddsNoTagForAVlanId)
@@ -567,13 +930,13 @@ TEST_F(LinuxBackendTest, TransmitWithoutVlanTakesTheTagsOff)
 
 TEST_F(LinuxBackendTest, TransmitFailuresAreReportedAndThePacketIsTakenAlways)
 {
-    LinuxBackend& b = open();
+    open();
     const auto frame = cat({kDst, kSrc, kLldpType, kBody});
-    // Trunk slot 2 (port 3) has no bond: no socket. Port 0 still gets the frame.
+    // Trunk slot 2 (port 3) has no bond: no interface. Port 0 still gets the frame.
     EXPECT_EQ(send(frame, {0, 3}), int32_t(linux_detail::kErrFailed));
     EXPECT_EQ(sys_.sent().size(), 1u);
     EXPECT_EQ(send(frame, {}), int32_t(linux_detail::kErrFailed)) << "an empty set sends nothing";
-    sys_.fail_send_on(Peer::fd(b, 1));
+    sys_.fail_send_to(3);
     EXPECT_EQ(send(frame, {1}), int32_t(linux_detail::kErrFailed));
     EXPECT_EQ(send(bytes({1, 2, 3}), {0}), int32_t(linux_detail::kErrBadArg)) << "shorter than a header";
     EXPECT_EQ(sys_.sent().size(), 1u);
@@ -667,32 +1030,31 @@ namespace {
 
 using l2g::DropWatch;
 
-// One log line per run of drops: when a port starts dropping, and again only after a quiet minute.
-TEST(DropWatch, LogsWhenAPortStartsDroppingAndAgainOnlyAfterAQuietMinute)
+// One log line per run of drops: when the ring starts dropping, and again only after a quiet
+// minute.
+TEST(DropWatch, LogsWhenTheRingStartsDroppingAndAgainOnlyAfterAQuietMinute)
 {
     struct Step {
-        uint32_t port;
         uint64_t total;
         int at_s;
         bool logged;
     };
     const Step steps[] = {
-        {0, 0, 0, false},     // nothing dropped
-        {0, 5, 2, true},      // starts dropping
-        {0, 9, 4, false},     // still dropping
-        {1, 3, 4, true},      // another port, its own run
-        {0, 9, 63, false},    // 59 s without a drop: not yet quiet
-        {0, 12, 64, false},   // so this is the same run
-        {0, 12, 124, false},  // a quiet minute ends the run
-        {0, 13, 126, true},   // a new run
-        {1, 3, 200, false},
-        {1, 4, 202, true},
+        {0, 0, false},     // nothing dropped
+        {5, 2, true},      // starts dropping
+        {9, 4, false},     // still dropping
+        {9, 63, false},    // 59 s without a drop: not yet quiet
+        {12, 64, false},   // so this is the same run
+        {12, 124, false},  // a quiet minute ends the run
+        {13, 126, true},   // a new run
+        {13, 200, false},  // quiet again
+        {14, 202, true},
     };
     DropWatch w;
     const auto t0 = DropWatch::Clock::time_point{} + std::chrono::hours(1);
     for (const auto& s : steps)
-        EXPECT_EQ(w.note(s.port, s.total, t0 + std::chrono::seconds(s.at_s)), s.logged)
-            << "port " << s.port << " total " << s.total << " at " << s.at_s << " s";
+        EXPECT_EQ(w.note(s.total, t0 + std::chrono::seconds(s.at_s)), s.logged)
+            << "total " << s.total << " at " << s.at_s << " s";
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ TEST_F(MetricsPeer, ScrapeIsValidAndCountersEqualShowStatistics)
     EXPECT_EQ(value(text, "l2g_lldp_enabled"), 1);
     EXPECT_EQ(value(text, "l2g_lldp_port_link_up{port=\"ge1\"}"), 1);
     EXPECT_EQ(value(text, "l2g_lldp_port_mode{port=\"ge1\"}"), 3);
-    EXPECT_GE(value(text, "l2g_lldpd_rx_frames_dropped_total{port=\"ge1\"}"), 0);
+    EXPECT_GE(value(text, "l2g_lldpd_rx_frames_dropped_total"), 0);
     EXPECT_EQ(value(text, "l2g_lldpd_build_info{version=\"" L2G_TEST_VERSION "\"}"), 1);
     EXPECT_GT(value(text, "l2g_lldpd_mgmt_requests_total{result=\"ok\"}"), 0);
 
