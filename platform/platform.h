@@ -197,7 +197,7 @@ public:
     // (the receive path keeps it in the octets). Without bit 4 the frame leaves untagged: the
     // backend takes off the tags a received frame holds (up to two), so that disable action 2
     // forwards without VLAN. The Linux backend does so and otherwise sends the octets unchanged
-    // on each port's packet socket (with bit 4, tagged frames stay tagged: a host interface has
+    // to each port's interface (with bit 4, tagged frames stay tagged: a host interface has
     // no VLAN to keep them within), padded with zeros to 60 octets, and ignores `a` and `vid`;
     // the simulated switch records `a`, `vid` and `flags` with the frame as built
     // (SimSwitch::Frame).

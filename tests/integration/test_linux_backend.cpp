@@ -420,6 +420,7 @@ TEST_F(LinuxBackendTest, AnInterfaceMissingAtStartIsAPortWhoseLinkComesUpWhenItA
     b_ = std::make_unique<LinuxBackend>(cfg_, std::vector<InterfaceArg>{{"eth0", "ge1"}, {"swp9", "ge9"}},
                                         LinuxBackendOptions{}, &sys_);
     LinuxBackend& b = *b_;
+    g_backend = b_.get();
     std::string err;
     ASSERT_TRUE(Peer::open_with(b, sys_.links, err)) << err;
     EXPECT_EQ(b.logic_port_num(), 2u + kTrunkSlots);

@@ -578,8 +578,9 @@ TEST_F(Observed, InterfaceRenamedWhileDownIsServedAgainWhenItComesUp)
 
 namespace {
 
-// Frames the kernel drops while the daemon does not read (stopped here, so the ring surely fills)
-// are counted per port in show statistics, and logged once per run of drops.
+// Frames the kernel drops while the daemon does not read (stopped here, so the ring surely fills:
+// a burst of several times what the receive ring of all ports holds) are counted in show
+// statistics, one count for all ports, and logged once per run of drops.
 TEST_F(OneSwitch, KernelDropsAreShownAndLoggedOnce)
 {
     std::string ctl = L2G_LLDPD_PATH;
@@ -588,7 +589,7 @@ TEST_F(OneSwitch, KernelDropsAreShownAndLoggedOnce)
     start("");
     ASSERT_TRUE(d_->ready()) << d_->log();
     const std::string flood = peer_->exec(std::string("python3 ") + L2G_SOURCE_DIR +
-                                          "/bench/flood/flood.py send --interface p0 --count 3000 --max-seconds 5");
+                                          "/bench/flood/flood.py send --interface p0 --count 30000 --max-seconds 10");
     auto burst = [&] {
         ASSERT_EQ(::kill(d_->proc().pid(), SIGSTOP), 0);
         const int r = sh(flood);
@@ -598,15 +599,15 @@ TEST_F(OneSwitch, KernelDropsAreShownAndLoggedOnce)
     auto dropped = [&] {
         auto j = nlohmann::json::parse(capture(ctl + " --socket " + d_->socket() + " -f json show statistics s0"),
                                        nullptr, false);
-        if (j.is_discarded() || !j["statistics"]["ports"]["s0"].contains("rx_frames_dropped"))
+        if (j.is_discarded() || !j["statistics"].contains("rx_frames_dropped"))
             return uint64_t{0};
-        return j["statistics"]["ports"]["s0"]["rx_frames_dropped"].get<uint64_t>();
+        return j["statistics"]["rx_frames_dropped"].get<uint64_t>();
     };
     auto lines = [&] {
         const std::string log = d_->log();
         size_t n = 0;
-        for (size_t at = log.find("port s0: the kernel dropped"); at != std::string::npos;
-             at = log.find("port s0: the kernel dropped", at + 1))
+        for (size_t at = log.find("the kernel dropped"); at != std::string::npos;
+             at = log.find("the kernel dropped", at + 1))
             ++n;
         return n;
     };
@@ -620,7 +621,7 @@ TEST_F(OneSwitch, KernelDropsAreShownAndLoggedOnce)
     std::this_thread::sleep_for(2500ms);   // past the next look at the counts
     EXPECT_EQ(lines(), 1u) << d_->log();
     const std::string kv = capture(ctl + " --socket " + d_->socket() + " -f keyvalue show statistics s0");
-    EXPECT_NE(kv.find("statistics.ports.s0.rx_frames_dropped="), std::string::npos) << kv;
+    EXPECT_NE(kv.find("statistics.rx_frames_dropped="), std::string::npos) << kv;
     EXPECT_TRUE(d_->proc().running());
 }
 
