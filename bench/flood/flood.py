@@ -126,6 +126,47 @@ def usage(args):
     print(json.dumps({"cpu_s": cpu, "hwm_kb": hwm, "rss_kb": rss}))
 
 
+def timers(args):
+    """Kernel timer expiries a process tree caused, from `perf script -F pid,time,event,trace`
+    of timer:hrtimer_setup, timer:hrtimer_expire_entry, timer:timer_init, timer:timer_expire_entry
+    recorded machine-wide: a timer is the tree's when its latest setup ran in one of its threads
+    (the kernel arms a ring's block timer in the setsockopt of its owner). Counts the expiries of
+    the last --seconds of the trace, by the timer's function."""
+    pids = set(int(p) for p in args.pids.split(",") if p)
+    owner = {}
+    events = []
+    for line in open(args.script):
+        f = line.split()
+        if len(f) < 4:
+            continue
+        try:
+            pid, t = int(f[0]), float(f[1].rstrip(":"))
+        except ValueError:
+            continue
+        ev = f[2].rstrip(":")
+        kv = dict(x.split("=", 1) for x in f[3:] if "=" in x)
+        ptr = kv.get("hrtimer") or kv.get("timer")
+        if ptr is None:
+            continue
+        if ev in ("timer:hrtimer_setup", "timer:timer_init"):
+            events.append((t, "setup", ptr, pid, None))
+        elif ev in ("timer:hrtimer_expire_entry", "timer:timer_expire_entry"):
+            events.append((t, "expire", ptr, pid, kv.get("function", "?")))
+    if not events:
+        print(json.dumps({"seconds": 0, "total": 0, "by_function": {}}))
+        return
+    events.sort(key=lambda e: e[0])
+    t_end = events[-1][0]
+    t_from = t_end - args.seconds
+    by_fn = {}
+    for t, kind, ptr, pid, fn in events:
+        if kind == "setup":
+            owner[ptr] = pid in pids
+        elif owner.get(ptr) and t >= t_from:
+            by_fn[fn] = by_fn.get(fn, 0) + 1
+    print(json.dumps({"seconds": args.seconds, "total": sum(by_fn.values()), "by_function": by_fn}))
+
+
 def main():
     ap = argparse.ArgumentParser()
     sub = ap.add_subparsers(dest="cmd", required=True)
@@ -143,8 +184,15 @@ def main():
     r.add_argument("--port", type=int, default=0)
     u = sub.add_parser("usage")
     u.add_argument("--pid", type=int, required=True)
+    t = sub.add_parser("timers")
+    t.add_argument("--script", required=True)
+    t.add_argument("--pids", required=True)
+    t.add_argument("--seconds", type=float, required=True)
+    tr = sub.add_parser("tree")
+    tr.add_argument("--pid", type=int, required=True)
     args = ap.parse_args()
-    {"send": send, "probe": probe, "rx-count": rx_count, "usage": usage}[args.cmd](args)
+    {"send": send, "probe": probe, "rx-count": rx_count, "usage": usage, "timers": timers,
+     "tree": lambda a: print(",".join(str(p) for p in tree(a.pid)))}[args.cmd](args)
 
 
 if __name__ == "__main__":
