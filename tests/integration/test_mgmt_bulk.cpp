@@ -78,6 +78,7 @@ protected:
             }
             return out;
         };
+        hooks.rx_drops = [this] { return drops_; };
         mgmt::AccessPolicy policy;
         policy.admin_gid = getgid();
         server_ = std::make_unique<MgmtServer>(path_, policy, hooks, record_);
@@ -121,9 +122,46 @@ protected:
     }
 
     std::string dir_, path_;
+    std::vector<std::pair<uint32_t, uint64_t>> drops_;   // what the daemon reports of the kernel's drops
     ConfigRecord record_;
     std::unique_ptr<MgmtServer> server_;
 };
+
+// The kernel's receive drops cross the socket as the daemon has them, one record of all ports;
+// the CLI shows their total (a daemon with a socket per port would send a record a port).
+TEST_F(BulkRead, KernelDropsReachTheCliAsOneCountOfAllPorts)
+{
+    golden_switch();
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, uint64_t>> records;
+        uint64_t total;
+    };
+    const Case cases[] = {
+        {"the receive ring of all ports", {{mgmt::kRxDropsAllPorts, 5000000000ull}}, 5000000000ull},
+        {"none dropped", {{mgmt::kRxDropsAllPorts, 0}}, 0},
+        {"a record a port", {{0, 3}, {1, 4}}, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        drops_ = c.records;
+        serve();
+        mgmt::Client client;
+        ASSERT_TRUE(client.connect(path_)) << client.error();
+        std::vector<mgmt::RxDrop> recs;
+        ASSERT_TRUE(client.rx_drops(recs)) << client.error();
+        ASSERT_EQ(recs.size(), c.records.size());
+        EXPECT_EQ(recs[0].port, c.records[0].first);
+        EXPECT_EQ(recs[0].drops, c.records[0].second);
+        auto sock = ctl::make_socket_transport(path_);
+        std::string out;
+        ASSERT_EQ(run(*sock, "show statistics ge1", ctl::Format::kKeyValue, out), ctl::kExitOk) << out;
+        EXPECT_NE(out.find("statistics.rx_frames_dropped=" + std::to_string(c.total) + "\n"), std::string::npos) << out;
+        server_.reset();
+        rmdir(dir_.c_str());
+        dir_.clear();
+    }
+}
 
 TEST_F(BulkRead, CliOverTheSocketShowsWhatTheCommandsShow)
 {
