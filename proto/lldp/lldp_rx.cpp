@@ -128,33 +128,6 @@ bool is_mirror_dest(uint32_t port)
     return is_dest == 1;
 }
 
-void walk(lldp_tlv_ctx_t& ctx, lldp_remote_entry_t* rec)
-{
-    for (;;) {
-        if (ctx.remain_len < LLDP_TLV_HDR_LEN)
-            return;
-        int32_t rc = lldp_tlv_hndlr(&ctx, rec);
-        if (rc != LLDP_TLV_RESULT_OK && rc != LLDP_TLV_RESULT_DISCARD) {
-            lldp_port_statistic_inc(ctx.port, LLDP_STAT_RX_TLVS_DISCARDED);
-            ctx.flags |= LLDP_TLV_FLAG_ERROR;
-            return;
-        }
-        if (ctx.tlv_idx >= LLDP_TLV_WALK_MAX)
-            return;
-        ctx.tlv_idx++;
-        const uint32_t type = lldp_tlv_type_decode(ctx.tlv[0]);
-        const uint32_t need = lldp_tlv_len_decode(ctx.tlv[0], ctx.tlv[1]) + LLDP_TLV_HDR_LEN;
-        if (type == LLDP_TLV_TYPE_END) {
-            ctx.flags |= LLDP_TLV_FLAG_END;
-            return;
-        }
-        if (need > ctx.remain_len)
-            return;
-        ctx.tlv += need;
-        ctx.remain_len -= need;
-    }
-}
-
 }  // namespace
 
 uint32_t lldp_pkt_rx(drv_nic_pkt_t* pkt)
@@ -204,7 +177,7 @@ uint32_t lldp_pkt_rx(drv_nic_pkt_t* pkt)
     ctx.port = port;
     ctx.tlv = pkt->data + pdu_off;
     ctx.remain_len = pkt->length - pdu_off;
-    walk(ctx, rec);
+    lldp_tlv_walk(&ctx, rec);
 
     if (ctx.flags & LLDP_TLV_FLAG_ERROR) {
         ++count.rx_frames_errors;

@@ -106,6 +106,12 @@ const lldp_tlv_hndlr_entry_t* lldp_tlv_row_find(LldpTlvTable table, uint32_t typ
 // -1, or SYS_ERR_NULL_POINTER when ctx, its tlv or rec is missing. Caller holds LLDP_LOCK().
 int32_t lldp_tlv_hndlr(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec);
 
+// Frame reception's walk: lldp_tlv_hndlr on every TLV from ctx->tlv over ctx->remain_len octets
+// until the octets run out, a TLV overruns them, the End of LLDPDU TLV (LLDP_TLV_FLAG_END) or
+// the LLDP_TLV_WALK_MAX-th TLV has been walked, or a result other than 0 and 406 (one more
+// rx_tlvs_discarded, LLDP_TLV_FLAG_ERROR). It takes the state lock itself.
+void lldp_tlv_walk(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec);
+
 // Wrapped error report: "  Error: <text> received on <port> (<file>,<line>)". Returns code;
 // writes nothing for code 0.
 int32_t lldp_tlv_error(int32_t code, const lldp_tlv_ctx_t* ctx, const char* file, int line, const char* fmt, ...)

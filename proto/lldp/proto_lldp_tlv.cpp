@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "proto/lldp/proto_lldp.h"
 #include "proto/lldp/tlv_reader.h"
@@ -98,6 +99,63 @@ const lldp_tlv_hndlr_entry_t* row_find(const lldp_tlv_hndlr_entry_t (&rows)[N], 
         if (row.type == type)
             return &row;
     return nullptr;
+}
+
+// ---- Dispatch without searching ----
+//
+// A received TLV names its row by one octet: the type in the basic table, the subtype in an
+// organizationally specific one. Each table has an index from that octet to the first row of
+// that type (the row the search above finds), and each row's handler is called through the
+// table's constant, so the calls are direct and both phases of a row sit side by side.
+
+constexpr uint8_t kNoRow = 0xFF;
+
+struct RowIndex {
+    uint8_t row[256];   // key octet -> index of its first row, or kNoRow
+};
+
+constexpr RowIndex row_index(const lldp_tlv_hndlr_entry_t* rows, size_t n)
+{
+    RowIndex x{};
+    for (auto& r : x.row)
+        r = kNoRow;
+    for (size_t i = n; i-- > 0;)   // from the last row, so that the first of a type wins
+        if (rows[i].type < std::size(x.row))
+            x.row[rows[i].type] = uint8_t(i);
+    return x;
+}
+
+template <const lldp_tlv_hndlr_entry_t* Rows, size_t N>
+constexpr RowIndex kRowIndex = row_index(Rows, N);
+
+// Both phases of row I: the check, the dump of the TLV when asked for, then the store once the
+// check passed. The result is that of the last call.
+template <const lldp_tlv_hndlr_entry_t* Rows, size_t I>
+inline int32_t row_phases(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec, bool dump_after_check)
+{
+    constexpr lldp_tlv_hndlr_fn_t hndlr = Rows[I].hndlr;
+    int32_t rc = hndlr(LLDP_TLV_PHASE_CHECK, ctx, rec);
+    if (dump_after_check)
+        lldp_tlv_hexdump(ctx);
+    if (rc == LLDP_TLV_RESULT_OK)
+        rc = hndlr(LLDP_TLV_PHASE_STORE, ctx, rec);
+    return rc;
+}
+
+// row_phases of row i, which the caller has found in the index (i < N).
+template <const lldp_tlv_hndlr_entry_t* Rows, size_t... I>
+inline int32_t row_phases_at(size_t i, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec, bool dump_after_check,
+                             std::index_sequence<I...>)
+{
+    int32_t rc = LLDP_TLV_RESULT_OK;
+    (void)((i == I ? (rc = row_phases<Rows, I>(ctx, rec, dump_after_check), true) : false) || ...);
+    return rc;
+}
+
+template <const lldp_tlv_hndlr_entry_t* Rows, size_t N>
+inline int32_t row_phases_at(size_t i, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec, bool dump_after_check)
+{
+    return row_phases_at<Rows>(i, ctx, rec, dump_after_check, std::make_index_sequence<N>{});
 }
 
 // Copies n raw octets as text: at most cap - 1 of them, then a NUL, whatever the octets hold.
@@ -279,58 +337,62 @@ bool out_of_order(uint32_t idx, uint32_t type)
 
 }  // namespace
 
-int32_t lldp_tlv_hndlr(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+namespace {
+
+// The walker's reports and traces name it, whichever of its entries runs.
+constexpr const char kWalkerFunc[] = "lldp_tlv_hndlr";
+#define WALKER_ERROR(code, ctx, ...) tlv_error_at((code), (ctx), kWalkerFunc, LLDP_FILE_BASE, __LINE__, __VA_ARGS__)
+
+// One TLV: order, lookup, fit, both phases, counters. ctx and its tlv are present, rec too, and
+// the caller holds the lock.
+inline int32_t tlv_step(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
 {
-    if (ctx == nullptr || ctx->tlv == nullptr || rec == nullptr)
-        return int32_t(SYS_ERR_NULL_POINTER);
-    LLDP_LOCK();
     // Without two octets there is no header to read; reception never calls with less.
     if (ctx->remain_len < LLDP_TLV_HDR_LEN)
         return LLDP_TLV_RESULT_DISCARD;
 
-    const uint32_t type = tlv_type(*ctx);
-    const uint32_t len = tlv_len(*ctx);
+    const uint32_t type = lldp_tlv_type_decode(ctx->tlv[0]);
+    const uint32_t len = lldp_tlv_len_decode(ctx->tlv[0], ctx->tlv[1]);
     const uint32_t need = len + LLDP_TLV_HDR_LEN;
     const bool fits = ctx->remain_len >= need;
 
     if (out_of_order(ctx->tlv_idx, type))
-        return TLV_ERROR(LLDP_TLV_RESULT_FAILED, ctx, "Out of order LLDPPDU");
+        return WALKER_ERROR(LLDP_TLV_RESULT_FAILED, ctx, "Out of order LLDPPDU");
 
     ctx->flags &= ~LLDP_TLV_FLAG_RECOGNIZED;
     int32_t rc = LLDP_TLV_RESULT_OK;
     // The dump lines are asked for once; with the switch off they cost nothing per TLV.
     const bool dump = lldp_tlv_dump.load(std::memory_order_relaxed) == 1;
-    const lldp_tlv_hndlr_entry_t* row = row_find(kBasicRows, type);
-    if (row != nullptr) {
+    constexpr size_t kRows = std::size(kBasicRows);
+    const uint8_t at = kRowIndex<kBasicRows, kRows>.row[type];
+    if (at != kNoRow) {
+        const lldp_tlv_hndlr_entry_t& row = kBasicRows[at];
         if (type != LLDP_TLV_TYPE_ORG_SPEC) {
             ctx->flags |= LLDP_TLV_FLAG_RECOGNIZED;
-            TLV_TRACE(__func__, type, len, row->name);
+            TLV_TRACE(kWalkerFunc, type, len, row.name);
         }
         if (!fits) {
-            rc = TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Insufficient Length: %u < %u", ctx->remain_len, need);
+            rc = WALKER_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Insufficient Length: %u < %u", ctx->remain_len, need);
             if (dump) {
                 lldp_tlv_hexdump(ctx);
                 tlv_separator();
             }
             return rc;
         }
-        rc = row->hndlr(LLDP_TLV_PHASE_CHECK, ctx, rec);
-        if (dump && type != LLDP_TLV_TYPE_ORG_SPEC)
-            lldp_tlv_hexdump(ctx);
-        if (rc == LLDP_TLV_RESULT_OK)
-            rc = row->hndlr(LLDP_TLV_PHASE_STORE, ctx, rec);
+        // The organizationally specific dispatchers dump the TLVs they recognise themselves.
+        rc = row_phases_at<kBasicRows, kRows>(at, ctx, rec, dump && type != LLDP_TLV_TYPE_ORG_SPEC);
         if (rc != LLDP_TLV_RESULT_OK) {
             lldp_port_statistic_inc(ctx->port, LLDP_STAT_RX_TLVS_DISCARDED);
             if (in_mandatory_place(ctx->tlv_idx, type))
-                rc = TLV_ERROR(LLDP_TLV_RESULT_FAILED, ctx, "Mandatory TLV error (%s)", row->name);
+                rc = WALKER_ERROR(LLDP_TLV_RESULT_FAILED, ctx, "Mandatory TLV error (%s)", row.name);
         }
     }
 
     if ((ctx->flags & LLDP_TLV_FLAG_RECOGNIZED) == 0) {
         lldp_port_statistic_inc(ctx->port, LLDP_STAT_RX_TLVS_UNRECOGNIZED);
-        TLV_TRACE(__func__, type, len, "Unknown");
+        TLV_TRACE(kWalkerFunc, type, len, "Unknown");
         if (!fits)
-            rc = TLV_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Insufficient Length: %u < %u", ctx->remain_len, need);
+            rc = WALKER_ERROR(LLDP_TLV_RESULT_DISCARD, ctx, "Insufficient Length: %u < %u", ctx->remain_len, need);
         if (dump)
             lldp_tlv_hexdump(ctx);
     }
@@ -338,6 +400,46 @@ int32_t lldp_tlv_hndlr(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
     if (dump && (type == LLDP_TLV_TYPE_END || (rc != LLDP_TLV_RESULT_OK && rc != LLDP_TLV_RESULT_DISCARD)))
         tlv_separator();
     return rc;
+}
+
+}  // namespace
+
+int32_t lldp_tlv_hndlr(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    if (ctx == nullptr || ctx->tlv == nullptr || rec == nullptr)
+        return int32_t(SYS_ERR_NULL_POINTER);
+    LLDP_LOCK();
+    return tlv_step(ctx, rec);
+}
+
+void lldp_tlv_walk(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+{
+    if (ctx == nullptr || ctx->tlv == nullptr || rec == nullptr)
+        return;
+    LLDP_LOCK();
+    for (;;) {
+        if (ctx->remain_len < LLDP_TLV_HDR_LEN)
+            return;
+        const int32_t rc = tlv_step(ctx, rec);
+        if (rc != LLDP_TLV_RESULT_OK && rc != LLDP_TLV_RESULT_DISCARD) {
+            lldp_port_statistic_inc(ctx->port, LLDP_STAT_RX_TLVS_DISCARDED);
+            ctx->flags |= LLDP_TLV_FLAG_ERROR;
+            return;
+        }
+        if (ctx->tlv_idx >= LLDP_TLV_WALK_MAX)
+            return;
+        ctx->tlv_idx++;
+        const uint32_t type = lldp_tlv_type_decode(ctx->tlv[0]);
+        const uint32_t need = lldp_tlv_len_decode(ctx->tlv[0], ctx->tlv[1]) + LLDP_TLV_HDR_LEN;
+        if (type == LLDP_TLV_TYPE_END) {
+            ctx->flags |= LLDP_TLV_FLAG_END;
+            return;
+        }
+        if (need > ctx->remain_len)
+            return;
+        ctx->tlv += need;
+        ctx->remain_len -= need;
+    }
 }
 
 // ---- Chassis ID, Port ID, Time To Live ----
@@ -696,7 +798,8 @@ constexpr OrgTable kNalvoTable{LLDP_OUI_NALVO, "lldp_nalvo_tlv_hndlr", kNalvoRow
 // Runs one subtype through its OUI's table. The TLV stays unrecognised (flag clear, result 0)
 // unless its subtype has a row; a recognised TLV is traced and dumped here, because only here is
 // its row name known.
-int32_t org_dispatch(const OrgTable& table, uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+template <const OrgTable& Table>
+int32_t org_dispatch(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
 {
     // Validation belongs to the subtype's handler, which runs both its phases below.
     if (phase != LLDP_TLV_PHASE_STORE)
@@ -704,25 +807,17 @@ int32_t org_dispatch(const OrgTable& table, uint32_t phase, lldp_tlv_ctx_t* ctx,
     TlvReader r = tlv_info(*ctx);
     uint32_t oui = 0;
     uint8_t subtype = 0;
-    if (!r.u24(oui) || !r.u8(subtype) || oui != table.oui)
+    if (!r.u24(oui) || !r.u8(subtype) || oui != Table.oui)
         return LLDP_TLV_RESULT_OK;
-    const lldp_tlv_hndlr_entry_t* row = nullptr;
-    for (size_t i = 0; i < table.row_count; ++i)
-        if (table.rows[i].type == subtype) {
-            row = &table.rows[i];
-            break;
-        }
-    if (row == nullptr)
+    const uint8_t at = kRowIndex<Table.rows, Table.row_count>.row[subtype];
+    if (at == kNoRow)
         return LLDP_TLV_RESULT_OK;
 
     ctx->flags |= LLDP_TLV_FLAG_RECOGNIZED;
-    TLV_TRACE(table.dispatcher, LLDP_TLV_TYPE_ORG_SPEC, tlv_len(*ctx), row->name);
-    int32_t rc = row->hndlr(LLDP_TLV_PHASE_CHECK, ctx, rec);
-    lldp_tlv_hexdump(ctx);
-    if (rc != LLDP_TLV_RESULT_OK)
-        return rc;
-    rc = row->hndlr(LLDP_TLV_PHASE_STORE, ctx, rec);
-    if (table.med && rc == LLDP_TLV_RESULT_OK)
+    TLV_TRACE(Table.dispatcher, LLDP_TLV_TYPE_ORG_SPEC, tlv_len(*ctx), Table.rows[at].name);
+    const bool dump = lldp_tlv_dump.load(std::memory_order_relaxed) == 1;
+    const int32_t rc = row_phases_at<Table.rows, Table.row_count>(at, ctx, rec, dump);
+    if (Table.med && rc == LLDP_TLV_RESULT_OK)
         ctx->flags |= LLDP_TLV_FLAG_MED;
     return rc;
 }
@@ -759,22 +854,22 @@ int32_t lldp_tlv_orgSpec_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_
 // accepts): that is where the subtype handler runs its own two phases.
 int32_t lldp_dot1_tlv_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
 {
-    return org_dispatch(kDot1Table, phase, ctx, rec);
+    return org_dispatch<kDot1Table>(phase, ctx, rec);
 }
 
 int32_t lldp_dot3_tlv_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
 {
-    return org_dispatch(kDot3Table, phase, ctx, rec);
+    return org_dispatch<kDot3Table>(phase, ctx, rec);
 }
 
 int32_t lldp_tia_tlv_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
 {
-    return org_dispatch(kTiaTable, phase, ctx, rec);
+    return org_dispatch<kTiaTable>(phase, ctx, rec);
 }
 
 int32_t lldp_nalvo_tlv_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
 {
-    return org_dispatch(kNalvoTable, phase, ctx, rec);
+    return org_dispatch<kNalvoTable>(phase, ctx, rec);
 }
 
 int32_t lldp_dot1_tlv_portVlanId_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
