@@ -169,11 +169,13 @@ void text_put(char* dst, size_t cap, const void* src, size_t n)
     dst[k] = '\0';
 }
 
-// Copies a NUL-terminated text of at most max characters; dst must hold max + 1.
+// Copies a NUL-terminated text of at most max characters; dst must hold max + 1. The texts are
+// short (a formatted address, a VLAN name), so a plain loop beats a library call.
 void text_copy(char* dst, const char* src, size_t max)
 {
-    size_t k = strnlen(src, max);
-    std::memcpy(dst, src, k);
+    size_t k = 0;
+    for (; k < max && src[k] != '\0'; ++k)
+        dst[k] = src[k];
     dst[k] = '\0';
 }
 
@@ -412,7 +414,9 @@ int32_t lldp_tlv_hndlr(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
     return tlv_step(ctx, rec);
 }
 
-void lldp_tlv_walk(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+// Every frame passes here: the walker, the dispatch and the codecs are compiled into this one
+// function, so that a TLV costs its checks and stores and no calls between them.
+[[gnu::flatten]] void lldp_tlv_walk(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
 {
     if (ctx == nullptr || ctx->tlv == nullptr || rec == nullptr)
         return;
