@@ -164,8 +164,7 @@ void text_put(char* dst, size_t cap, const void* src, size_t n)
     if (cap == 0)
         return;
     size_t k = n < cap - 1 ? n : cap - 1;
-    if (k)
-        std::memcpy(dst, src, k);
+    copy_octets(dst, src, k);
     dst[k] = '\0';
 }
 
@@ -416,7 +415,7 @@ int32_t lldp_tlv_hndlr(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
 
 // Every frame passes here: the walker, the dispatch and the codecs are compiled into this one
 // function, so that a TLV costs its checks and stores and no calls between them.
-[[gnu::flatten]] void lldp_tlv_walk(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
+[[gnu::flatten, gnu::hot]] void lldp_tlv_walk(lldp_tlv_ctx_t* ctx, lldp_remote_entry_t* rec)
 {
     if (ctx == nullptr || ctx->tlv == nullptr || rec == nullptr)
         return;
@@ -912,9 +911,12 @@ int32_t lldp_dot1_tlv_vlanName_hndlr(uint32_t phase, lldp_tlv_ctx_t* ctx, lldp_r
     }
     if (!r.u16(vid) || !r.u8(n))
         return LLDP_TLV_RESULT_OK;
-    char name[LLDP_VLAN_NAME_MAX + 1] = {};
+    // Only the kept octets and their terminator are read from here on.
+    char name[LLDP_VLAN_NAME_MAX + 1];
+    name[0] = '\0';
     const uint8_t kept = n < LLDP_VLAN_NAME_MAX ? n : uint8_t(LLDP_VLAN_NAME_MAX);
-    r.bytes(name, kept);
+    if (r.bytes(name, kept))
+        name[kept] = '\0';
     uint32_t rc = lldp_vlanNameTlv_add(&rec->vlan_name, vid, kept, name);
     if (rc != 0) {
         // No node for the name: the list stays as it was and the TLV counts as discarded, so

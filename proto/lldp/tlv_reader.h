@@ -9,6 +9,31 @@
 
 #include "proto/lldp/lldp_tlv.h"
 
+// Copies n octets (the two ranges do not overlap). The runs a TLV yields are short and of any
+// length up to 511; copied in 32-octet pieces and two overlapping tail pieces they cost a few
+// moves, where the string instructions a compiler picks for a bounded length cost tens of cycles
+// to start.
+inline void copy_octets(void* dst, const void* src, size_t n)
+{
+    auto* d = static_cast<uint8_t*>(dst);
+    auto* s = static_cast<const uint8_t*>(src);
+    for (; n >= 32; n -= 32, d += 32, s += 32)
+        std::memcpy(d, s, 32);
+    if (n >= 16) {
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            d[i] = s[i];
+    }
+}
+
 class TlvReader {
 public:
     TlvReader() = default;
@@ -52,8 +77,7 @@ public:
     {
         if (!take(n))
             return false;
-        if (n)
-            std::memcpy(dst, p_ - n, n);
+        copy_octets(dst, p_ - n, n);
         return true;
     }
     bool skip(size_t n) { return take(n); }
