@@ -165,6 +165,30 @@ TEST(TlvReader, SubReaderIsBoundedToItsSpan)
     EXPECT_FALSE(r.sub(4).ok());
 }
 
+TEST(TlvReader, BytesCopiesExactlyTheRunAtEveryLength)
+{
+    // Every length an information string can have: the run arrives whole, at any alignment, and
+    // not one octet beside it changes.
+    constexpr size_t kGuard = 40;
+    uint8_t src[LLDP_TLV_LEN_MAX + 8];
+    for (size_t i = 0; i < sizeof src; ++i)
+        src[i] = uint8_t(i * 7 + 1);
+    for (size_t offset : {0u, 3u}) {
+        for (size_t n = 0; n <= LLDP_TLV_LEN_MAX; ++n) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << n);
+            std::vector<uint8_t> dst(kGuard + n + kGuard, 0xEE);
+            TlvReader r(src + offset, n);
+            ASSERT_TRUE(r.bytes(dst.data() + kGuard, n));
+            EXPECT_EQ(r.remaining(), 0u);
+            EXPECT_EQ(std::memcmp(dst.data() + kGuard, src + offset, n), 0);
+            for (size_t i = 0; i < kGuard; ++i) {
+                ASSERT_EQ(dst[i], 0xEE) << "before, " << i;
+                ASSERT_EQ(dst[kGuard + n + i], 0xEE) << "after, " << i;
+            }
+        }
+    }
+}
+
 TEST(TlvReader, InfoReaderNeverPassesTheLldpdu)
 {
     // The header claims 9 octets; only 4 remain after it.
