@@ -518,8 +518,10 @@ int main(int argc, char** argv)
     const timespec second{1, 0};
     while (sig < 0) {
         sig = sigtimedwait(&stop_signals, nullptr, &second);
-        if (sig < 0 && errno == EAGAIN)
+        if (sig < 0 && errno == EAGAIN) {
             server.look_at_neighbors();   // an age counts from when the neighbor was learnt
+            watch.look();                 // the mismatch report, evaluated once a second
+        }
     }
     l2g::log_printf(LOG_INFO, "stopping on signal %d", sig);
     sd_notify(0, "STOPPING=1");

@@ -319,11 +319,10 @@ bool MgmtServer::under_pressure() const
 
 void MgmtServer::loop()
 {
-    using namespace std::chrono_literals;
     epoll_event evs[64];
     Clock::time_point last_sweep = Clock::now();
     while (running_.load()) {
-        int n = ::epoll_wait(epoll_fd_, evs, 64, 100);
+        int n = ::epoll_wait(epoll_fd_, evs, 64, sweep_due() ? kSweepMs : -1);
         if (n < 0 && errno != EINTR) {
             log_printf(LOG_ERR, "management socket: epoll_wait: %s", std::strerror(errno));
             return;
@@ -347,7 +346,7 @@ void MgmtServer::loop()
             else
                 on_readable(*it->second, now);
         }
-        if (now - last_sweep >= 100ms) {
+        if (now - last_sweep >= std::chrono::milliseconds(kSweepMs)) {
             sweep(now);
             last_sweep = now;
         }
@@ -629,6 +628,11 @@ void MgmtServer::on_writable(Conn& c, Clock::time_point now)
     }
     watch(c, false);
     c.idle_since = now;
+}
+
+bool MgmtServer::sweep_due() const
+{
+    return !conns_.empty() || !lingering_.empty() || !accepting_ || !refusals_.empty();
 }
 
 void MgmtServer::sweep(Clock::time_point now)

@@ -46,6 +46,8 @@ public:
     void refused(uid_t uid, pid_t pid, const std::string& what, std::chrono::steady_clock::time_point now);
     // Writes the counts of intervals that have ended, and forgets clients quiet for a while.
     void flush(std::chrono::steady_clock::time_point now);
+    // Nothing held for a later flush.
+    bool empty() const { return entries_.empty(); }
 
 private:
     struct Entry {
@@ -115,6 +117,7 @@ public:
     static constexpr int kRequestTimeoutMs = 5000;     // a request must arrive whole within this
     static constexpr int kReplyTimeoutMs = 10000;      // a reply must be taken whole within this
     static constexpr int kRefusalLogIntervalMs = 5000;
+    static constexpr int kSweepMs = 100;               // the deadlines above are kept to this, while any runs
     static constexpr int kMaxLingering = 256;          // refused connections left for their client to close
 
 private:
@@ -133,6 +136,9 @@ private:
     void on_readable(Conn& c, Clock::time_point now);
     void on_writable(Conn& c, Clock::time_point now);
     void sweep(Clock::time_point now);
+    // Whether a sweep could find anything to do: a connection, a refused one lingering, accepting
+    // paused, or refusal counts to write. Without any, the loop sleeps until a socket wakes it.
+    bool sweep_due() const;
     void close_conn(int fd);
     void watch(Conn& c, bool want_write);
     void refuse(const Peer& peer, const std::string& what);

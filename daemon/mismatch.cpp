@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 
 #include "daemon/metrics/wire_text.h"
@@ -180,8 +181,22 @@ MismatchMonitor::MismatchMonitor(Call call, std::vector<Port> ports, Log log)
 
 MismatchMonitor::~MismatchMonitor() { stop(); }
 
-std::vector<Mismatch> MismatchMonitor::evaluate(uint32_t port)
+std::optional<std::pair<uint32_t, uint32_t>> MismatchMonitor::table_mark()
 {
+    ski_lldp_param_t b{};
+    uint32_t change = 0, inserts = 0;
+    if (call_(SKI_LLDP_REMOTE_TABLE_CHANGE_TIME_GET, b) != 0 || !ski_lldp_param_read(b, SKI_LLDP_OFF_VALUE, change))
+        return std::nullopt;
+    b = ski_lldp_param_t{};
+    if (call_(SKI_LLDP_STATISTIC_GET, b) != 0 ||
+        !ski_lldp_param_read(b, SKI_LLDP_OFF_STATISTIC + offsetof(lldp_statistic_t, rem_tables_inserts), inserts))
+        return std::nullopt;
+    return std::pair{change, inserts};
+}
+
+std::vector<Mismatch> MismatchMonitor::evaluate(uint32_t port, bool& seen_empty)
+{
+    seen_empty = false;
     auto view = [&](uint32_t code, uint32_t off, auto& out) {
         ski_lldp_param_t b{};
         ski_lldp_param_write(b, SKI_LLDP_OFF_PORT, port);
@@ -190,8 +205,12 @@ std::vector<Mismatch> MismatchMonitor::evaluate(uint32_t port)
         return ski_lldp_param_read(b, off, out);
     };
     display_entry_t nb{};
-    if (!view(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, SKI_LLDP_OFF_REMOTE_VIEW, nb) || !neighbor_present(nb))
+    if (!view(SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET, SKI_LLDP_OFF_REMOTE_VIEW, nb))
         return {};
+    if (!neighbor_present(nb)) {
+        seen_empty = true;
+        return {};
+    }
     display_entry_t local{};
     if (!view(SKI_LLDP_PORT_LOCAL_ENTRY_INFO_GET, SKI_LLDP_OFF_LOCAL_VIEW, local))
         return {};
@@ -204,8 +223,15 @@ std::vector<Mismatch> MismatchMonitor::evaluate(uint32_t port)
 void MismatchMonitor::poll(std::chrono::system_clock::time_point now)
 {
     const uint64_t stamp = uint64_t(std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+    // Read before the pass: a neighbor stored during it moves the mark after this reading.
+    const auto mark = table_mark();
+    if (mark && empty_at_ == mark)
+        return;
+    bool all_empty = true;
     for (const Port& p : ports_) {
-        std::vector<Mismatch> found = evaluate(p.index);
+        bool empty = false;
+        std::vector<Mismatch> found = evaluate(p.index, empty);
+        all_empty = all_empty && empty;
         std::vector<Held> next;
         std::vector<std::string> lines_appeared, lines_cleared;
         {
@@ -239,6 +265,8 @@ void MismatchMonitor::poll(std::chrono::system_clock::time_point now)
         for (const auto& l : lines_cleared)
             log_(LOG_NOTICE, l);
     }
+    // Every finding has cleared with its neighbor, so a skipped pass leaves nothing stale.
+    empty_at_ = all_empty ? mark : std::nullopt;
 }
 
 void MismatchMonitor::start(std::chrono::milliseconds period)

@@ -61,7 +61,10 @@ std::vector<Mismatch> find_mismatches(const display_entry_t& local, const displa
 
 // Keeps the findings of every port current: one pass over the ports each period (the neighbor's
 // views and the port's own, one port at a time through the command channel), a log line when a
-// finding appears and when it clears.
+// finding appears and when it clears. A port without a neighbor has no finding, whatever the
+// port itself has: after a pass that found no neighbor anywhere, the next passes read only the
+// neighbor table's change time and count of insertions, and go over the ports again once either
+// moves (a neighbor on an empty table is always an insertion).
 class MismatchMonitor {
 public:
     // Runs one read command of the multiplexer on `block`; returns its result.
@@ -78,7 +81,8 @@ public:
     MismatchMonitor(const MismatchMonitor&) = delete;
     MismatchMonitor& operator=(const MismatchMonitor&) = delete;
 
-    // One pass over every port; `now` is the time stamp of findings that appear in it.
+    // One pass over every port (or the look at the table that stands for it, above); `now` is
+    // the time stamp of findings that appear in it.
     void poll(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
     // Polls every `period` on a thread of its own until stop().
     void start(std::chrono::milliseconds period = std::chrono::seconds(1));
@@ -92,13 +96,19 @@ private:
         Mismatch m;
         uint64_t since = 0;
     };
-    std::vector<Mismatch> evaluate(uint32_t port);
+    // The port's findings; `seen_empty` true when its neighbor view was read and holds none.
+    std::vector<Mismatch> evaluate(uint32_t port, bool& seen_empty);
+    // The neighbor table's change time and count of insertions; nothing when the agent does not
+    // give them.
+    std::optional<std::pair<uint32_t, uint32_t>> table_mark();
 
     Call call_;
     std::vector<Port> ports_;
     Log log_;
     mutable std::mutex mu_;
     std::map<uint32_t, std::vector<Held>> held_;   // by port
+    // The table's mark before the last pass, when that pass found no neighbor on any port.
+    std::optional<std::pair<uint32_t, uint32_t>> empty_at_;   // poll's own
     std::mutex run_mu_;
     std::condition_variable run_cv_;
     bool stopping_ = false;

@@ -34,7 +34,7 @@ int32_t DaemonMetrics::call(uint32_t code, ski_lldp_param_t& b)
 void DaemonMetrics::start(RequestCounts requests)
 {
     requests_ = std::move(requests);
-    monitor_->start();
+    monitor_->poll();
 }
 
 bool DaemonMetrics::serve(const std::string& listen, std::string& err)

@@ -23,8 +23,11 @@ public:
     DaemonMetrics(LinuxBackend& backend, uint32_t nports);
     ~DaemonMetrics();
 
-    // Starts the mismatch monitor; `requests` gives the management replies by status.
+    // Makes the mismatch monitor's first pass; `requests` gives the management replies by status.
     void start(RequestCounts requests);
+    // The mismatch monitor's pass, once a second from the daemon's main loop (no thread of its
+    // own: one wakeup a second serves this and the neighbor ages).
+    void look() { monitor_->poll(); }
     // Serves GET /metrics on `listen` (see parse_listen_address).
     bool serve(const std::string& listen, std::string& err);
     void stop();

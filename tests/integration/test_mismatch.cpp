@@ -225,16 +225,36 @@ TEST(Mismatch, DuplexTableFollowsTheMauNumbering)
     EXPECT_FALSE(l2g::mau_type_of_text("1000BASE-T"));
 }
 
-// A fake agent: per port a local and a neighbor view, answered through the command codes.
+// A fake agent: per port a local and a neighbor view, answered through the command codes; with
+// `table` set also the neighbor table's change time and count of insertions.
 struct FakeAgent {
     std::map<uint32_t, display_entry_t> local, remote;
     int calls = 0;
+    int view_calls = 0;
+    bool table = false;
+    uint32_t change_time = 0, inserts = 0;
     int32_t operator()(uint32_t code, ski_lldp_param_t& b)
     {
         ++calls;
         uint32_t port = 0;
         ski_lldp_param_read(b, SKI_LLDP_OFF_PORT, port);
+        if (code == SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET || code == SKI_LLDP_PORT_LOCAL_ENTRY_INFO_GET)
+            ++view_calls;
         switch (code) {
+        case SKI_LLDP_REMOTE_TABLE_CHANGE_TIME_GET:
+            if (!table)
+                return 1;
+            ski_lldp_param_write(b, SKI_LLDP_OFF_VALUE, change_time);
+            return 0;
+        case SKI_LLDP_STATISTIC_GET: {
+            if (!table)
+                return 1;
+            lldp_statistic_t st{};
+            st.rem_tables_inserts = inserts;
+            st.rem_tables_deletes = 77;   // not what tells a neighbor came
+            ski_lldp_param_write(b, SKI_LLDP_OFF_STATISTIC, st);
+            return 0;
+        }
         case SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET:
             ski_lldp_param_write(b, SKI_LLDP_OFF_REMOTE_VIEW, remote.count(port) ? remote[port] : display_entry_t{});
             return 0;
@@ -297,6 +317,95 @@ TEST(MismatchMonitor, LogsAppearAndClearAndKeepsTheFirstTime)
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[3].second, "mismatch on ge?2 cleared: maximum frame size");
     EXPECT_TRUE(mon.records().empty());
+}
+
+// Without a neighbor anywhere a pass finds nothing, so the passes after one read only the table's
+// mark until it moves. A neighbor, however it came, is found at the first pass after the move;
+// with a neighbor present every pass reads the views, so a change on the port's side alone is
+// found too.
+TEST(MismatchMonitor, PassesOverEmptyTablesWaitForTheTableToMove)
+{
+    struct Case {
+        const char* what;
+        bool moves_time, moves_inserts;
+    };
+    const Case cases[] = {
+        {"change time and insertions move", true, true},
+        {"only the insertions move (a change within the same hundredth)", false, true},
+        {"only the change time moves (statistics cleared, as many inserted again)", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeAgent agent;
+        agent.table = true;
+        agent.change_time = 500;
+        agent.inserts = 3;
+        agent.local[0] = agent.local[1] = local_view();
+        std::vector<std::string> log;
+        l2g::MismatchMonitor mon([&](uint32_t code, ski_lldp_param_t& b) { return agent(code, b); },
+                                 {{0, "ge1"}, {1, "ge2"}}, [&](int, const std::string& l) { log.push_back(l); });
+        const auto t0 = std::chrono::system_clock::time_point(std::chrono::seconds(2000));
+
+        mon.poll(t0);
+        EXPECT_EQ(agent.view_calls, 2) << "the first pass reads every port";
+        mon.poll(t0 + std::chrono::seconds(1));
+        mon.poll(t0 + std::chrono::seconds(2));
+        EXPECT_EQ(agent.view_calls, 2) << "nothing moved: no view read";
+
+        display_entry_t nb = bare_neighbor();
+        nb.pvid_valid = 1;
+        nb.pvid = 30;
+        agent.remote[1] = nb;
+        agent.change_time += c.moves_time ? 1 : 0;
+        agent.inserts += c.moves_inserts ? 1 : 0;
+        mon.poll(t0 + std::chrono::seconds(3));
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0], "mismatch on ge2: native VLAN: port has \"1\", neighbor advertises \"30\"");
+        EXPECT_EQ(mon.records().at(0).since, 2003u);
+
+        // The neighbor stays and the table's mark with it: the port's own side changes.
+        agent.local[1].max_frame_size = 9000;
+        agent.remote[1].max_frame_valid = 1;
+        agent.remote[1].max_frame_size = 1518;
+        mon.poll(t0 + std::chrono::seconds(4));
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[1], "mismatch on ge2: maximum frame size: port has \"9000\", neighbor advertises \"1518\"");
+
+        // The neighbor leaves (a removal moves the change time): its findings clear, and the
+        // passes rest again.
+        agent.remote.erase(1);
+        ++agent.change_time;
+        mon.poll(t0 + std::chrono::seconds(5));
+        ASSERT_EQ(log.size(), 4u);
+        EXPECT_TRUE(mon.records().empty());
+        const int views = agent.view_calls;
+        mon.poll(t0 + std::chrono::seconds(6));
+        EXPECT_EQ(agent.view_calls, views);
+    }
+}
+
+// A view that cannot be read is not taken for an empty port: the next pass reads it again.
+TEST(MismatchMonitor, UnreadViewKeepsThePassesGoing)
+{
+    FakeAgent agent;
+    agent.table = true;
+    agent.local[0] = local_view();
+    bool fail = true;
+    l2g::MismatchMonitor mon(
+        [&](uint32_t code, ski_lldp_param_t& b) {
+            if (fail && code == SKI_LLDP_PORT_REMOTE_ENTRY_INFO_GET)
+                return 5;
+            return agent(code, b);
+        },
+        {{0, "ge1"}}, [](int, const std::string&) {});
+    mon.poll();
+    fail = false;
+    display_entry_t nb = bare_neighbor();
+    nb.pvid_valid = 1;
+    nb.pvid = 9;
+    agent.remote[0] = nb;   // the mark stays: only a failed read stood between
+    mon.poll();
+    EXPECT_EQ(mon.records().size(), 1u);
 }
 
 TEST(MismatchMonitor, ThreadPollsUntilStopped)
