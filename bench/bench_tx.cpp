@@ -85,6 +85,25 @@ void BM_TxPass72Ports(benchmark::State& state)
 }
 BENCHMARK(BM_TxPass72Ports)->Arg(0)->Arg(1)->ArgName("med_ieee_200_vlans")->Unit(benchmark::kMicrosecond);
 
+// The pass of an idle second: every port eligible, none due (the interval still runs).
+void BM_TxPassNoneDue72Ports(benchmark::State& state)
+{
+    Bench b(false);
+    {
+        LLDP_LOCK();
+        for (uint32_t p = 0; p < kPorts; ++p)
+            lldp_port_entry[p].tx_timer = 20;
+    }
+    const uint64_t news = g_news.load();
+    const uint64_t frames = b.sim->frames();
+    for (auto _ : state)
+        lldp_tx_pass();
+    report(state, news, *b.sim, b.sim->frames() - frames);
+    if (b.sim->frames() != frames)
+        state.SkipWithError("a port sent");
+}
+BENCHMARK(BM_TxPassNoneDue72Ports)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -162,6 +162,64 @@ def trace(args):
                "late_starts": late}, sys.stdout)
 
 
+SEND = re.compile(r"^\s*(.*)-(\d+)\s+\[(\d+)\]\s+(\S+)\s+(\d+\.\d+):\s+(sys_enter|sys_exit)_(\w+)")
+
+
+def tx_passes(args):
+    """The transmit passes in a trace of send system calls (sendto, sendmsg, write to a socket):
+    the sends of one pass follow each other closer than the gap; a pass spans from its first
+    send's entry to its last send's exit."""
+    gap = args.gap_ms / 1e3
+    entered = {}              # tid -> entry time
+    sends = []                # (entry, exit)
+    for line in open(args.trace):
+        m = SEND.match(line)
+        if not m:
+            continue
+        tid, ts, what = m.group(2), float(m.group(5)), m.group(6)
+        if what == "sys_enter":
+            entered[tid] = ts
+        elif tid in entered:
+            sends.append((entered.pop(tid), ts))
+    sends.sort()
+    passes, cur = [], []
+    for s in sends:
+        if cur and s[0] - cur[-1][1] > gap:
+            passes.append(cur)
+            cur = []
+        cur.append(s)
+    if cur:
+        passes.append(cur)
+    full = [p for p in passes if len(p) >= args.ports]
+    spans = [(p[-1][1] - p[0][0]) * 1e3 for p in full]
+    calls = [(b - a) * 1e6 for p in full for a, b in p]
+    print(json.dumps({"impl": args.impl, "round": args.round, "passes": len(passes), "full_passes": len(full),
+                      "sends_per_pass": statistics.median([len(p) for p in full]) if full else 0,
+                      "span_ms": statistics.median(spans) if spans else float("nan"),
+                      "send_us": statistics.median(calls) if calls else float("nan")}))
+
+
+def tx_report(args):
+    rows = [json.loads(line) for line in open(args.results) if line.strip()]
+    names = {"l2g": "l2g-lldpd", "lldpd": "lldpd"}
+    for r in rows:
+        print("round %d %-9s %d passes with every port (%d in all), %s sends each: pass %.3f ms, send call %.1f us"
+              % (r["round"], names[r["impl"]], r["full_passes"], r["passes"], r["sends_per_pass"], r["span_ms"],
+                 r["send_us"]))
+    ratios = []
+    for rnd in sorted({r["round"] for r in rows}):
+        a = [r["span_ms"] for r in rows if r["impl"] == "l2g" and r["round"] == rnd]
+        b = [r["span_ms"] for r in rows if r["impl"] == "lldpd" and r["round"] == rnd]
+        if a and b and b[0] > 0:
+            ratios.append(a[0] / b[0])
+    ours = [r["span_ms"] for r in rows if r["impl"] == "l2g"]
+    theirs = [r["span_ms"] for r in rows if r["impl"] == "lldpd"]
+    print()
+    print("pass over every port, median of rounds: l2g-lldpd %.3f ms, lldpd %.3f ms, ratio %s (goal: at most 1x)"
+          % (statistics.median(ours) if ours else float("nan"), statistics.median(theirs) if theirs else float("nan"),
+             "%.2fx" % statistics.median(ratios) if ratios else "-"))
+
+
 def load(path):
     with open(path) as f:
         return json.load(f)
@@ -252,8 +310,17 @@ def main():
     s.add_argument("--lost", type=int, default=0)
     s = sub.add_parser("report")
     s.add_argument("--results", required=True)
+    s = sub.add_parser("tx-passes")
+    s.add_argument("--trace", required=True)
+    s.add_argument("--impl", required=True)
+    s.add_argument("--round", type=int, required=True)
+    s.add_argument("--ports", type=int, required=True)
+    s.add_argument("--gap-ms", type=float, default=100)
+    s = sub.add_parser("tx-report")
+    s.add_argument("--results", required=True)
     args = ap.parse_args()
-    {"threads": threads, "trace": trace, "round": round_result, "report": report}[args.cmd](args)
+    {"threads": threads, "trace": trace, "round": round_result, "report": report, "tx-passes": tx_passes,
+     "tx-report": tx_report}[args.cmd](args)
 
 
 if __name__ == "__main__":

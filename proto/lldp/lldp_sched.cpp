@@ -1,4 +1,6 @@
 // Transmit scheduler and timer tick: the one-pass functions the two threads loop around.
+#include <optional>
+
 #include "proto/lldp/proto_lldp.h"
 #include "proto/lldp/lldp_tx_build.h"
 #include "proto/lldp/lldp_tx_size.h"
@@ -8,8 +10,9 @@ using lldp_tx::is_set;
 namespace {
 
 // Decides for one port whether an LLDPDU goes out now, and rearms its timers. Returns the length
-// of the LLDPDU built into b for sending, 0 when none goes out.
-uint32_t tx_port_decision(uint32_t p, LldpduBuild& b)
+// of the LLDPDU built into b (made only then: a build record is some 2.6 KB to clear) for
+// sending, 0 when none goes out.
+uint32_t tx_port_decision(uint32_t p, std::optional<LldpduBuild>& b)
 {
     lldp_port_entry_t& e = lldp_port_entry[p];
     if (!is_set(e.tx_enable) || !is_set(lldp_enable) || !is_set(e.link_status))
@@ -26,7 +29,7 @@ uint32_t tx_port_decision(uint32_t p, LldpduBuild& b)
     lldp_mirrorDest_check(p, &mirror_dest);
     uint32_t length = 0;
     if (mirror_dest != 1) {
-        length = lldp_pdu_prepare(p, b);
+        length = lldp_pdu_prepare(p, b.emplace());
         e.tx_delay_timer = lldp_tx_delay;
     }
     e.tx_timer = lldp_tx_interval;
@@ -51,14 +54,14 @@ void lldp_tx_pass()
         // The lock is taken per port for the decision and the build, and the frame goes out
         // after it is released: management and reception never wait for a whole pass, nor for
         // a system call.
-        LldpduBuild b;
+        std::optional<LldpduBuild> b;
         uint32_t length = 0;
         {
             LLDP_LOCK();
             length = tx_port_decision(p, b);
         }
         if (length != 0)
-            lldp_pkt_send(p, b.frame, length);
+            lldp_pkt_send(p, b->frame, length);
     }
 }
 
