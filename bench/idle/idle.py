@@ -162,7 +162,8 @@ def trace(args):
                "late_starts": late}, sys.stdout)
 
 
-SEND = re.compile(r"^\s*(.*)-(\d+)\s+\[(\d+)\]\s+(\S+)\s+(\d+\.\d+):\s+(sys_enter|sys_exit)_(\w+)")
+# A system call's entry prints as "sys_sendto(fd: ...)", its exit as "sys_sendto -> 0x..".
+SEND = re.compile(r"^\s*(.*)-(\d+)\s+\[(\d+)\]\s+(\S+)\s+(\d+\.\d+):\s+sys_(sendto|sendmsg|write)(\(| ->)")
 
 
 def tx_passes(args):
@@ -176,8 +177,8 @@ def tx_passes(args):
         m = SEND.match(line)
         if not m:
             continue
-        tid, ts, what = m.group(2), float(m.group(5)), m.group(6)
-        if what == "sys_enter":
+        tid, ts, what = m.group(2), float(m.group(5)), m.group(7)
+        if what == "(":
             entered[tid] = ts
         elif tid in entered:
             sends.append((entered.pop(tid), ts))
