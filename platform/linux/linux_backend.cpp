@@ -330,31 +330,32 @@ int32_t LinuxBackend::sys_info_get(rsd_sys_info_t* info)
 {
     if (info == nullptr)
         return static_cast<int32_t>(kErrBadArg);
-    std::string desc;
-    if (cfg_.system.description) {
-        desc = *cfg_.system.description;
-    } else {
+    if (!cfg_.system.description) {
         bool known = false;
         {
             std::lock_guard lk(mu_);
             known = !uname_desc_.empty();
-            desc = uname_desc_;
         }
         utsname u{};
         if (!known && sys_.uname(&u) == 0) {
-            desc = std::string(u.sysname) + " " + u.release + " " + u.version + " " + u.machine;
+            std::string desc = std::string(u.sysname) + " " + u.release + " " + u.version + " " + u.machine;
             std::lock_guard lk(mu_);
-            uname_desc_ = desc;
+            uname_desc_ = std::move(desc);
         }
     }
+    // Every LLDPDU reads this: the texts are copied from where they are kept, no string is made.
+    static const std::string kNone;
+    auto first = [](const std::optional<std::string>& o, const std::string& otherwise) -> const std::string& {
+        return o ? *o : otherwise;
+    };
     std::lock_guard lk(mu_);
     // What `configure system` set at run time, else the platform file's, else the host's.
     const auto& over = sys_over_;
-    copy_text(info->sys_name, sizeof info->sys_name,
-              over[int(SysText::kName)].value_or(cfg_.system.name.value_or(hostname_)));
+    copy_text(info->sys_name, sizeof info->sys_name, first(over[int(SysText::kName)], first(cfg_.system.name, hostname_)));
     copy_text(info->sys_location, sizeof info->sys_location,
-              over[int(SysText::kLocation)].value_or(cfg_.system.location.value_or("")));
-    copy_text(info->sys_desc, sizeof info->sys_desc, over[int(SysText::kDescription)].value_or(desc));
+              first(over[int(SysText::kLocation)], first(cfg_.system.location, kNone)));
+    copy_text(info->sys_desc, sizeof info->sys_desc,
+              first(over[int(SysText::kDescription)], first(cfg_.system.description, uname_desc_)));
     return 0;
 }
 
@@ -398,7 +399,7 @@ int32_t LinuxBackend::port_descp_get(uint32_t port, char* buf128)
         return static_cast<int32_t>(kErrPort);
     }
     const Port& p = ports_[port];
-    copy_text(buf128, 128, p.cfg.description.value_or(p.alias));
+    copy_text(buf128, 128, p.cfg.description ? *p.cfg.description : p.alias);
     return 0;
 }
 
