@@ -22,7 +22,7 @@
 #include "daemon/group_lookup.h"
 #include "daemon/mgmt_server.h"
 #include "daemon/platform_file.h"
-#include "daemon/snmp/snmp_agent.h"
+#include "daemon/snmp/snmp_module.h"
 #include "daemon/startup_config.h"
 #include "daemon/system_requests.h"
 #include "module/l2g_module.h"
@@ -298,10 +298,11 @@ int main(int argc, char** argv)
         std::fputs(l2g::default_startup_text().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (!opt.agentx.empty())
-        l2g::snmp::Subagent::prepare_process();
-
     std::string err;
+    // SNMP is a module of its own, loaded only when asked for; a missing one stops the start.
+    l2g::snmp::SnmpModule snmp;
+    if (!opt.agentx.empty() && !snmp.load(err))
+        return fail(err);
     l2g::LinuxPlatformConfig pcfg;
     if (!opt.platform_file.empty() && !l2g::load_platform_file(opt.platform_file, pcfg, err))
         return fail(err);
@@ -469,7 +470,7 @@ int main(int argc, char** argv)
         l2g::log_printf(LOG_INFO, "metrics at http://%s/metrics", metrics_listen.c_str());
     }
     // SNMP: the same multiplexer and the same audit trail as the socket's clients.
-    std::unique_ptr<l2g::snmp::Subagent> subagent;
+    std::unique_ptr<l2g::snmp::SubagentHandle> subagent;
     if (!opt.agentx.empty()) {
         auto mux = [&backend](uint32_t code, ski_lldp_param_t& b) {
             bool found = false;
@@ -498,8 +499,8 @@ int main(int argc, char** argv)
             return lldp_portRemoteMgmtAddr_get(port, 0, out, max, count);
         };
         src.audit = [](const std::string& line) { l2g::log_printf(LOG_NOTICE, "%s", line.c_str()); };
-        subagent = std::make_unique<l2g::snmp::Subagent>(l2g::snmp::Subagent::Options{opt.agentx, 2}, std::move(src));
-        if (!subagent->start(err)) {
+        subagent = snmp.create(l2g::snmp::SubagentOptions{opt.agentx, 2}, std::move(src));
+        if (!subagent || !subagent->start(err)) {
             watch.stop();
             server.stop();
             unload();

@@ -188,8 +188,6 @@ void send(const Notification& n)
 
 }  // namespace
 
-void Subagent::prepare_process() { setenv("MIBS", "", 1); }
-
 Subagent::Subagent(Options opts, Source source) : opts_(std::move(opts)), mib_(std::move(source)) {}
 
 Subagent::~Subagent() { stop(); }
@@ -289,3 +287,12 @@ void Subagent::run()
 }
 
 }  // namespace l2g::snmp
+
+// The module's entry points (snmp_module.h).
+extern "C" __attribute__((visibility("default"))) const char* l2g_snmp_module_version() { return L2G_VERSION; }
+
+extern "C" __attribute__((visibility("default"))) l2g::snmp::SubagentHandle*
+l2g_snmp_module_create(const l2g::snmp::SubagentOptions& opts, l2g::snmp::Source* source)
+{
+    return new l2g::snmp::Subagent(opts, std::move(*source));
+}

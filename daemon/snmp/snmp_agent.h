@@ -13,29 +13,22 @@
 #include <thread>
 
 #include "daemon/snmp/lldp_mib.h"
+#include "daemon/snmp/snmp_module.h"
 
 namespace l2g::snmp {
 
-class Subagent {
+// Built into the SNMP module (snmp_module.h), which the daemon loads for --agentx.
+class Subagent final : public SubagentHandle {
 public:
-    struct Options {
-        std::string socket;        // the master's AgentX socket: a path, or any net-snmp address
-        int ping_interval_s = 5;   // how often the master is checked for, and looked for again
-    };
-
-    // Call while the process has one thread: the library is told to load no MIB files (it needs
-    // none, and Debian's few would fill the log with complaints).
-    static void prepare_process();
+    using Options = SubagentOptions;
 
     Subagent(Options opts, Source source);
-    ~Subagent();
+    ~Subagent() override;
     Subagent(const Subagent&) = delete;
     Subagent& operator=(const Subagent&) = delete;
 
-    // Starts the thread; false only when the thread or its wake-up descriptor cannot be made.
-    bool start(std::string& err);
-    // Closes the session with the master and ends the thread. Idempotent.
-    void stop();
+    bool start(std::string& err) override;
+    void stop() override;
 
 private:
     void run();

@@ -23,6 +23,18 @@ done
 [ -x "$stage/usr/sbin/l2g-lldpd" ] || fail "/usr/sbin/l2g-lldpd is not executable"
 echo "installed into a staging root: ok"
 
+# The staged program finds its SNMP module where the install put it: with --agentx it gets past
+# loading it and stops at the missing platform file, before it touches a network interface.
+module=$(cd "$stage" && find usr -path '*/l2g-lldp/snmp.so')
+[ -n "$module" ] || fail "cmake --install did not install the SNMP module (l2g-lldp/snmp.so)"
+out=$("$stage/usr/sbin/l2g-lldpd" --foreground --agentx "$work/agentx" --socket "$work/s.sock" \
+      --platform "$work/no-such-platform.toml" 2>&1 >/dev/null) && fail "the staged daemon started"
+case "$out" in
+    *no-such-platform.toml*) ;;
+    *) fail "the staged daemon did not load /$module: $out" ;;
+esac
+echo "the staged daemon loads its SNMP module /$module: ok"
+
 # Every file the unit names must be installed, or optional ("-" prefix).
 value() { sed -n "s/^$1=//p" "$unit"; }
 [ "$(value Type)" = notify ] || fail "Type=$(value Type), not notify"
