@@ -299,18 +299,24 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     std::string err;
-    // SNMP is a module of its own, loaded only when asked for; a missing one stops the start.
+    // SNMP and the metrics endpoint are modules of their own, loaded only when asked for; a
+    // missing one stops the start.
     l2g::snmp::SnmpModule snmp;
     if (!opt.agentx.empty() && !snmp.load(err))
         return fail(err);
+    l2g::metrics::MetricsModule metrics_module;
+    std::string metrics_listen;
+    if (!opt.metrics.empty()) {
+        if (!metrics_module.load(err))
+            return fail(err);
+        if (!metrics_module.parse_listen(opt.metrics, metrics_listen, err)) {
+            std::fprintf(stderr, "l2g-lldpd: %s\n", err.c_str());
+            return 2;
+        }
+    }
     l2g::LinuxPlatformConfig pcfg;
     if (!opt.platform_file.empty() && !l2g::load_platform_file(opt.platform_file, pcfg, err))
         return fail(err);
-    std::string metrics_listen;
-    if (!opt.metrics.empty() && !l2g::metrics::parse_listen_address(opt.metrics, metrics_listen, err)) {
-        std::fprintf(stderr, "l2g-lldpd: %s\n", err.c_str());
-        return 2;
-    }
     l2g::mgmt::AccessPolicy policy;
     if (!resolve_group(opt.admin_group, kDefaultAdminGroup, policy.admin_gid, err) ||
         !resolve_group(opt.read_group, kDefaultReadGroup, policy.read_gid, err))
@@ -461,7 +467,7 @@ int main(int argc, char** argv)
     }
     watch.start([&] { return server.replies_by_status(); });
     if (!metrics_listen.empty()) {
-        if (!watch.serve(metrics_listen, err)) {
+        if (!watch.serve(metrics_module, metrics_listen, err)) {
             watch.stop();
             server.stop();
             unload();

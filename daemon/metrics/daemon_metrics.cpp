@@ -37,9 +37,13 @@ void DaemonMetrics::start(RequestCounts requests)
     monitor_->poll();
 }
 
-bool DaemonMetrics::serve(const std::string& listen, std::string& err)
+bool DaemonMetrics::serve(const MetricsModule& module, const std::string& listen, std::string& err)
 {
-    http_ = std::make_unique<MetricsHttpServer>([this] { return render(); });
+    http_ = module.create([this] { return collect(); });
+    if (!http_) {
+        err = "the metrics module made no endpoint";
+        return false;
+    }
     return http_->start(listen, err);
 }
 
@@ -50,7 +54,7 @@ void DaemonMetrics::stop()
     monitor_->stop();
 }
 
-std::string DaemonMetrics::render()
+ScrapeData DaemonMetrics::collect()
 {
     ScrapeData d;
     read_agent([this](uint32_t code, ski_lldp_param_t& b) { return call(code, b); }, ports_, d);
@@ -59,7 +63,7 @@ std::string DaemonMetrics::render()
         d.requests_by_result = requests_();
     d.mismatches = monitor_->records();
     d.version = L2G_VERSION;
-    return exposition_text(d);
+    return d;
 }
 
 }  // namespace l2g::metrics

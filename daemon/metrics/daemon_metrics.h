@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "daemon/metrics/exposition.h"
-#include "daemon/metrics/http_server.h"
+#include "daemon/metrics/metrics_module.h"
+#include "daemon/metrics/scrape.h"
 #include "daemon/mismatch.h"
 #include "platform/linux/linux_backend.h"
 
@@ -28,13 +28,13 @@ public:
     // The mismatch monitor's pass, once a second from the daemon's main loop (no thread of its
     // own: one wakeup a second serves this and the neighbor ages).
     void look() { monitor_->poll(); }
-    // Serves GET /metrics on `listen` (see parse_listen_address).
-    bool serve(const std::string& listen, std::string& err);
+    // Serves GET /metrics on `listen` (see MetricsModule::parse_listen) through the module.
+    bool serve(const MetricsModule& module, const std::string& listen, std::string& err);
     void stop();
 
     std::vector<mgmt::MismatchRecord> mismatches() const { return monitor_->records(); }
-    // One scrape's body.
-    std::string render();
+    // What one scrape reads.
+    ScrapeData collect();
 
 private:
     int32_t call(uint32_t code, ski_lldp_param_t& b);
@@ -43,7 +43,7 @@ private:
     std::vector<PortRef> ports_;
     RequestCounts requests_;
     std::unique_ptr<MismatchMonitor> monitor_;
-    std::unique_ptr<MetricsHttpServer> http_;
+    std::unique_ptr<Endpoint> http_;
 };
 
 }  // namespace l2g::metrics

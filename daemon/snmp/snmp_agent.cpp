@@ -289,7 +289,7 @@ void Subagent::run()
 }  // namespace l2g::snmp
 
 // The module's entry points (snmp_module.h).
-extern "C" __attribute__((visibility("default"))) const char* l2g_snmp_module_version() { return L2G_VERSION; }
+extern "C" __attribute__((visibility("default"))) const char* l2g_module_version() { return L2G_VERSION; }
 
 extern "C" __attribute__((visibility("default"))) l2g::snmp::SubagentHandle*
 l2g_snmp_module_create(const l2g::snmp::SubagentOptions& opts, l2g::snmp::Source* source)

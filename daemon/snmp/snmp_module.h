@@ -1,11 +1,6 @@
-// The AgentX subagent as a module of its own (snmp.so), loaded for --agentx only: a daemon
-// without SNMP maps none of net-snmp's libraries (and what they pull in: libcrypto, libssl,
-// libperl, Kerberos), about 3 MB resident.
-//
-// The module is found relative to the daemon's program, at the path the install gives it
-// (kModuleFromProgram: lib/<arch>/l2g-lldp/snmp.so beside sbin/), so that an installed daemon
-// and one in the build tree each load their own. It must come from the same build: the
-// subagent's options and its Source cross the boundary as C++ objects.
+// The AgentX subagent as a module of its own (snmp.so, see module_loader.h), loaded for
+// --agentx only: a daemon without SNMP maps none of net-snmp's libraries (and what they pull
+// in: libcrypto, libssl, libperl, Kerberos), about 3.5 MB resident.
 //
 //   SnmpModule snmp;
 //   if (!snmp.load(err)) ...                   // while the process has one thread
@@ -16,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "daemon/module_loader.h"
 #include "daemon/snmp/lldp_mib.h"
 
 namespace l2g::snmp {
@@ -36,12 +32,8 @@ public:
     virtual void stop() = 0;
 };
 
-// The module's entry points (C names, looked up by dlsym).
-extern "C" {
-using SnmpModuleVersionFn = const char* (*)();
+// The module's entry point (a C name, looked up by dlsym).
 using SnmpModuleCreateFn = SubagentHandle* (*)(const SubagentOptions& opts, Source* source);
-}
-inline constexpr const char* kModuleVersionSymbol = "l2g_snmp_module_version";
 inline constexpr const char* kModuleCreateSymbol = "l2g_snmp_module_create";
 
 class SnmpModule {
@@ -50,17 +42,14 @@ public:
     SnmpModule(const SnmpModule&) = delete;
     SnmpModule& operator=(const SnmpModule&) = delete;
 
-    // Loads the module at `path` (empty: the one beside this program). False with a message
-    // naming the file when it is missing, cannot be loaded or is from another version.
-    bool load(std::string& err, const std::string& path = "");
+    // Loads the module beside this program. False with a message naming the file when it is
+    // missing, cannot be loaded or is from another build.
+    bool load(std::string& err);
     // A subagent for the master `opts.socket`; call after load().
     std::unique_ptr<SubagentHandle> create(const SubagentOptions& opts, Source source);
 
-    // The module's path for the running program.
-    static std::string default_path();
-
 private:
-    void* handle_ = nullptr;   // never closed: the library's exit handlers run at exit
+    LoadedModule module_;
     SnmpModuleCreateFn create_ = nullptr;
 };
 

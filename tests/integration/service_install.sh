@@ -23,17 +23,21 @@ done
 [ -x "$stage/usr/sbin/l2g-lldpd" ] || fail "/usr/sbin/l2g-lldpd is not executable"
 echo "installed into a staging root: ok"
 
-# The staged program finds its SNMP module where the install put it: with --agentx it gets past
-# loading it and stops at the missing platform file, before it touches a network interface.
-module=$(cd "$stage" && find usr -path '*/l2g-lldp/snmp.so')
-[ -n "$module" ] || fail "cmake --install did not install the SNMP module (l2g-lldp/snmp.so)"
-out=$("$stage/usr/sbin/l2g-lldpd" --foreground --agentx "$work/agentx" --socket "$work/s.sock" \
-      --platform "$work/no-such-platform.toml" 2>&1 >/dev/null) && fail "the staged daemon started"
-case "$out" in
-    *no-such-platform.toml*) ;;
-    *) fail "the staged daemon did not load /$module: $out" ;;
-esac
-echo "the staged daemon loads its SNMP module /$module: ok"
+# The staged program finds its modules where the install put them: with --agentx or --metrics it
+# gets past loading the module and stops at the missing platform file, before it touches a
+# network interface.
+for m in "snmp --agentx $work/agentx" "metrics --metrics 127.0.0.1:0"; do
+    read -r name option value <<<"$m"
+    module=$(cd "$stage" && find usr -path "*/l2g-lldp/$name.so")
+    [ -n "$module" ] || fail "cmake --install did not install the $name module (l2g-lldp/$name.so)"
+    out=$("$stage/usr/sbin/l2g-lldpd" --foreground "$option" "$value" --socket "$work/s.sock" \
+          --platform "$work/no-such-platform.toml" 2>&1 >/dev/null) && fail "the staged daemon started"
+    case "$out" in
+        *no-such-platform.toml*) ;;
+        *) fail "the staged daemon did not load /$module: $out" ;;
+    esac
+    echo "the staged daemon loads /$module for $option: ok"
+done
 
 # Every file the unit names must be installed, or optional ("-" prefix).
 value() { sed -n "s/^$1=//p" "$unit"; }
