@@ -291,6 +291,10 @@ int main(int argc, char** argv)
 {
     // A few threads that allocate little: per-thread malloc arenas would only add resident memory.
     mallopt(M_ARENA_MAX, 2);
+    // A large reply (every neighbor's records, about 1 MB at 64 ports) is mapped for itself and
+    // given back when it is freed. Left to itself, malloc raises this threshold to the size of
+    // the first such block it frees and keeps the next ones in the heap for good.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     Options opt;
     if (!parse_args(argc, argv, opt))
         return 2;

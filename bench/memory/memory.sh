@@ -3,8 +3,8 @@
 # namespaces created (and removed, also on failure) here.
 #
 #   bench/memory/memory.sh [--build DIR] [--ports N] [--runs R] [--settle S]
-#                          [--scenario alone|shared|both] [--before BINARY] [--args "ARGS"]
-#                          [--breakdown]
+#                          [--scenario alone|shared|both] [--build-of NAME=BINARY]...
+#                          [--args "ARGS"] [--breakdown]
 #
 # The switch namespace has N ports (default 64), each a veth pair to a peer namespace. Each run
 # starts one daemon on the switch ports, waits S seconds (default 6) and reads its memory from
@@ -22,8 +22,10 @@
 # USS; "anon" is the anonymous part of it (heap, stacks, written data: unique whatever else runs;
 # the rest are pages of files and of the packet rings). Compared: our RSS with lldpd's two RSS added up (goal at most 0.6x) and our unique memory
 # with lldpd's (goal at most 1x).
-# --before BINARY  a second build of l2g-lldpd, taking turns with the others (a step's before)
-# --args "ARGS"    more arguments for l2g-lldpd (and --before), e.g. "--metrics 127.0.0.1:0"
+# --build-of NAME=BINARY  another build of l2g-lldpd, taking turns with the others (the steps of a
+#                  change: each is compared with lldpd and with the one given before it; the
+#                  build in --build comes last)
+# --args "ARGS"    more arguments for every l2g-lldpd, e.g. "--metrics 127.0.0.1:0"
 # --breakdown      after the runs, l2g-lldpd's mappings of the last run of each scenario
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -32,7 +34,8 @@ PORTS=64
 RUNS=5
 SETTLE=6
 SCENARIOS="alone shared"
-BEFORE=""
+builds=()
+declare -A binary
 EXTRA=""
 BREAKDOWN=0
 while [ $# -gt 0 ]; do
@@ -42,17 +45,21 @@ while [ $# -gt 0 ]; do
         --runs) RUNS=$2; shift 2 ;;
         --settle) SETTLE=$2; shift 2 ;;
         --scenario) [ "$2" = both ] && SCENARIOS="alone shared" || SCENARIOS=$2; shift 2 ;;
-        --before) BEFORE=$2; shift 2 ;;
+        --build-of) builds+=("${2%%=*}"); binary[${2%%=*}]=${2#*=}; shift 2 ;;
         --args) EXTRA=$2; shift 2 ;;
         --breakdown) BREAKDOWN=1; shift ;;
         *) echo "usage: $0 [--build DIR] [--ports N] [--runs R] [--settle S] [--scenario alone|shared|both]" \
-                "[--before BINARY] [--args ARGS] [--breakdown]" >&2; exit 2 ;;
+                "[--build-of NAME=BINARY]... [--args ARGS] [--breakdown]" >&2; exit 2 ;;
     esac
 done
 [ "$(id -u)" -eq 0 ] || { echo "needs root (network namespaces, pagemap)" >&2; exit 1; }
 L2G=$BUILD/daemon/l2g-lldpd
 [ -x "$L2G" ] || { echo "build l2g-lldpd first: ninja -C $BUILD l2g-lldpd" >&2; exit 1; }
-[ -z "$BEFORE" ] || [ -x "$BEFORE" ] || { echo "--before $BEFORE: not a program" >&2; exit 1; }
+for b in "${builds[@]}"; do
+    [ -x "${binary[$b]}" ] || { echo "--build-of $b=${binary[$b]}: not a program" >&2; exit 1; }
+    case "$b" in l2g|lldpd) echo "--build-of: $b is taken" >&2; exit 2 ;; esac
+done
+binary[l2g]=$L2G
 command -v lldpd >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y lldpd >/dev/null
 PY=$ROOT/bench/memory/memory.py
 read -r -a extra <<<"$EXTRA"
@@ -109,15 +116,13 @@ neighbors_of() {   # impl name
     esac
 }
 
-impls=(l2g lldpd)
-[ -n "$BEFORE" ] && impls=(before l2g lldpd)
+impls=("${builds[@]}" l2g lldpd)
 results=$work/results.jsonl
 : >"$results"
 for scenario in $SCENARIOS; do
     for ((run = 1; run <= RUNS; run++)); do
         for impl in "${impls[@]}"; do
-            bin=$L2G
-            [ "$impl" = before ] && bin=$BEFORE
+            bin=${binary[$impl]:-}
             case "$impl" in
                 lldpd) start_lldpd "$ns_sw" sw "$sw_list"; measured=(--pid "$pid" --pid "$worker") ;;
                 *) start_ours "$ns_sw" sw "$bin" "${sw_args[@]}"; measured=(--pid "$pid") ;;
@@ -148,14 +153,15 @@ for scenario in $SCENARIOS; do
     done
 done
 
-python3 - "$results" "$PORTS" "$SETTLE" <<'EOF'
+python3 - "$results" "$PORTS" "$SETTLE" "${builds[@]}" <<'EOF'
 import json, statistics, sys
 rows = [json.loads(l) for l in open(sys.argv[1])]
-ports, settle = sys.argv[2], sys.argv[3]
+ports, settle, builds = sys.argv[2], sys.argv[3], sys.argv[4:]
 def med(xs):
     xs = list(xs)
     return statistics.median(xs) if xs else float("nan")
-names = {"l2g": "l2g-lldpd", "before": "before", "lldpd": "lldpd"}
+names = {"l2g": "l2g-lldpd", "lldpd": "lldpd"}
+names.update({b: b for b in builds})
 keys = ("rss_kb", "pss_kb", "uss_kb", "unique_kb", "unique_anon_kb")
 for scenario in dict.fromkeys(r["scenario"] for r in rows):
     rs = [r for r in rows if r["scenario"] == scenario]
@@ -184,16 +190,17 @@ for scenario in dict.fromkeys(r["scenario"] for r in rows):
             a = [r[phase]["total"][key] for r in rs if r["impl"] == impl]
             b = [r[phase]["total"][key] for r in rs if r["impl"] == other]
             return med(x / y for x, y in zip(a, b) if y)
-        for impl in [i for i in ("before", "l2g") if i in impls]:
+        ours = [i for i in impls if i != "lldpd"]
+        for impl in ours:
             print("%s: RSS %.2fx of lldpd's two processes added up (goal at most 0.6x); unique %.2fx of lldpd's"
                   " (goal at most 1x; anonymous part %.2fx); USS %.2fx of lldpd's two USS added up; PSS %.2fx"
                   % (names[impl], ratio(impl, "rss_kb"), ratio(impl, "unique_kb"), ratio(impl, "unique_anon_kb"),
                      ratio(impl, "uss_kb"), ratio(impl, "pss_kb")))
-        if "before" in impls:
-            d = {k: med(r[phase]["total"][k] for r in rs if r["impl"] == "l2g") -
-                    med(r[phase]["total"][k] for r in rs if r["impl"] == "before") for k in keys}
-            print("l2g-lldpd against before: RSS %+.0f kB, USS %+.0f kB, unique %+.0f kB (anonymous %+.0f kB)"
-                  % (d["rss_kb"], d["uss_kb"], d["unique_kb"], d["unique_anon_kb"]))
+        for prev, impl in zip(ours, ours[1:]):
+            d = {k: med(r[phase]["total"][k] for r in rs if r["impl"] == impl) -
+                    med(r[phase]["total"][k] for r in rs if r["impl"] == prev) for k in keys}
+            print("%s against %s: RSS %+.0f kB, USS %+.0f kB, unique %+.0f kB (anonymous %+.0f kB)"
+                  % (names[impl], names[prev], d["rss_kb"], d["uss_kb"], d["unique_kb"], d["unique_anon_kb"]))
         print()
 EOF
 if [ "$BREAKDOWN" = 1 ]; then
