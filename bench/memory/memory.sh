@@ -17,11 +17,12 @@
 # Each daemon is read twice: idle, and after one management request that lists every neighbor.
 # Figures, in kB: RSS, PSS and USS (Private_Clean + Private_Dirty of smaps_rollup) per process;
 # lldpd is two processes (a privileged monitor and its worker): both are shown and summed. The
-# sum of USS leaves out the pages the two share only with each other, so "unique" adds the pages
-# that no process outside the daemon maps (pagemap and kpagecount); for one process it is its
-# USS; "anon" is the anonymous part of it (heap, stacks, written data: unique whatever else runs;
-# the rest are pages of files and of the packet rings). Compared: our RSS with lldpd's two RSS added up (goal at most 0.6x) and our unique memory
-# with lldpd's (goal at most 1x).
+# sum of USS leaves out the pages the two share only with each other, so "unique" counts the
+# pages that no process outside the daemon maps (pagemap and kpagecount; for one process, its
+# USS), and "anon" the anonymous part of those (heap, stacks, written data: unique whatever else
+# runs; the rest are pages of files, unique only while no other process maps the file, and of
+# the packet rings). Compared: our RSS with lldpd's two RSS added up (goal at most 0.6x) and our
+# unique memory with lldpd's (goal at most 1x).
 # --build-of NAME=BINARY  another build of l2g-lldpd, taking turns with the others (the steps of a
 #                  change: each is compared with lldpd and with the one given before it; the
 #                  build in --build comes last)
