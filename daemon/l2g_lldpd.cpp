@@ -285,16 +285,24 @@ int fail(std::string msg)
     return 1;
 }
 
+// A large reply (every neighbor's records, about 1 MB at 64 ports) leaves its blocks free in
+// the heap, where malloc keeps them for the next one (it raises its thresholds to the largest
+// block freed): given back within a second of the last request, so that an idle daemon holds no
+// memory for replies, while requests in a burst still reuse the blocks.
+void give_back_free_heap()
+{
+    constexpr size_t kKeptFree = 256 * 1024;
+    if (mallinfo2().fordblks > kKeptFree)
+        malloc_trim(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // A few threads that allocate little: per-thread malloc arenas would only add resident memory.
-    mallopt(M_ARENA_MAX, 2);
-    // A large reply (every neighbor's records, about 1 MB at 64 ports) is mapped for itself and
-    // given back when it is freed. Left to itself, malloc raises this threshold to the size of
-    // the first such block it frees and keeps the next ones in the heap for good.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // A few threads that allocate little: one heap for all of them. Arenas of their own would
+    // only add resident memory, and malloc_trim gives back the free top of the main heap alone.
+    mallopt(M_ARENA_MAX, 1);
     Options opt;
     if (!parse_args(argc, argv, opt))
         return 2;
@@ -532,6 +540,7 @@ int main(int argc, char** argv)
         if (sig < 0 && errno == EAGAIN) {
             server.look_at_neighbors();   // an age counts from when the neighbor was learnt
             watch.look();                 // the mismatch report, evaluated once a second
+            give_back_free_heap();
         }
     }
     l2g::log_printf(LOG_INFO, "stopping on signal %d", sig);

@@ -145,7 +145,7 @@ for scenario in $SCENARIOS; do
             fi
             # Then one management request that lists every neighbor, and the memory after it.
             nb=$(neighbors_of "$impl" sw)
-            sleep 1
+            sleep 2
             after=$(python3 "$PY" figures "${measured[@]}")
             echo "{\"scenario\": \"$scenario\", \"impl\": \"$impl\", \"run\": $run, \"neighbors\": \"$nb\"," \
                  "\"idle\": $idle, \"after\": $after}" >>"$results"
