@@ -518,6 +518,8 @@ int main(int argc, char** argv)
         };
         src.audit = [](const std::string& line) { l2g::log_printf(LOG_NOTICE, "%s", line.c_str()); };
         subagent = snmp.create(l2g::snmp::SubagentOptions{opt.agentx, 2}, std::move(src));
+        if (!subagent)
+            err = "the SNMP module made no subagent";
         if (!subagent || !subagent->start(err)) {
             watch.stop();
             server.stop();
