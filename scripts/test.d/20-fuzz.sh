@@ -6,6 +6,7 @@
 # A longer run of one target:
 #   ASAN_OPTIONS=detect_leaks=0 build-fuzz/fuzz/fuzz_rx -max_total_time=3600 -max_len=1600 \
 #       build-fuzz/corpus-work/fuzz_rx fuzz/corpus/fuzz_rx
+# stage-trees: none
 set -euo pipefail
 ROOT=${L2G_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$ROOT"
