@@ -89,8 +89,8 @@ build_tree() {   # label, dir, build type, sanitizer; leaves $STATE/<label>.buil
 test_tree() {    # label, dir, runner prefix...
     local label=$1 dir=$2
     shift 2
+    rm -f "$dir/ctest-output.log"   # the closing count reads only this run's
     [ -e "$STATE/$label.built" ] || return 0
-    rm -f "$dir/ctest-output.log"
     step "$label: tests" "$@" ctest --test-dir "$dir" --output-on-failure -j"$TEST_JOBS" --timeout 300 \
         --output-log "$dir/ctest-output.log"
 }
