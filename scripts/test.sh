@@ -8,17 +8,39 @@
 #   L2G_BUILD       build/       (plain tree)
 #   L2G_BUILD_ASAN  build-asan/  (-DL2G_SANITIZE=address,undefined)
 #   L2G_BUILD_TSAN  build-tsan/  (-DL2G_SANITIZE=thread)
+# A stage says which trees it uses by a line of its own:
+#   # stage-trees: plain   it runs once the plain tree's tests are done
+#   # stage-trees: none    it builds what it needs itself and runs beside the sanitized trees' tests
+#   (no such line)         it runs after every tree's tests
+#
+# The time goes to two kinds of work: compiling, which keeps every core busy, and the namespace
+# tests and stages, which mostly wait for the daemons' timers. So the two run side by side: while
+# the foreground runs one tree's tests (several per core) and the stages, the background builds the
+# next tree at a lower priority, then runs the stages that need no tree. Each step's output is shown
+# whole, in the order below; the summary gives each step's own time and the whole run's.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
+# Tests at a time: most wait on timers; a core or so is left to the background build.
+TEST_JOBS=${L2G_TEST_JOBS:-$((JOBS * 4 < JOBS + 8 ? JOBS * 4 : JOBS + 8))}
 export CI="${CI:-}"
+run_start=$(date +%s)
 
-declare -a summary=()
-failed=0
+STATE=$(mktemp -d "${TMPDIR:-/tmp}/l2g-test.XXXXXX")
+SUMMARY_FILE=$STATE/summary
+: >"$SUMMARY_FILE"
+lane_pid=""
+stop_lane() {
+    # The background lane runs in a process group of its own (job control below).
+    [ -n "$lane_pid" ] && kill -TERM -- "-$lane_pid" 2>/dev/null
+    lane_pid=""
+}
+trap 'stop_lane; rm -rf "$STATE"' EXIT
+trap 'stop_lane; exit 130' INT TERM
+
 record() {   # name, status, seconds
-    summary+=("$(printf '%-40s %-5s %4ss' "$1" "$2" "$3")")
-    [ "$2" = PASS ] || failed=1
+    printf '%-40s %-5s %4ss\n' "$1" "$2" "$3" >>"$SUMMARY_FILE"
 }
 step() {     # name, command...
     local name=$1 start rc
@@ -31,10 +53,16 @@ step() {     # name, command...
     record "$name" "$([ $rc -eq 0 ] && echo PASS || echo FAIL)" $(($(date +%s) - start))
     return $rc
 }
+summary() {
+    echo
+    echo "==== summary"
+    cat "$SUMMARY_FILE"
+    printf '%-40s %-5s %4ss\n' "whole run" "" $(($(date +%s) - run_start))
+}
 
 if ! step "install packages" bash scripts/install-packages.sh; then
     echo "cannot install the packages; stopping"
-    printf '%s\n' "${summary[@]}"
+    summary
     exit 1
 fi
 
@@ -48,34 +76,90 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export L2G_ROOT="$ROOT" L2G_BUILD="$ROOT/build" L2G_BUILD_ASAN="$ROOT/build-asan" L2G_BUILD_TSAN="$ROOT/build-tsan"
 
-build_and_test() {   # label, dir, build type, sanitizer, runner prefix...
+build_tree() {   # label, dir, build type, sanitizer; leaves $STATE/<label>.built when it succeeded
     local label=$1 dir=$2 type=$3 san=$4
-    shift 4
     # Line tables are enough for the plain tree's backtraces and compile a quarter faster.
-    if step "$label: configure" cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+    step "$label: configure" cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DL2G_SANITIZE="$san" &&
-        step "$label: build" ninja -C "$dir" -j"$JOBS"; then
-        rm -f "$dir/ctest-output.log"
-        step "$label: tests" "$@" ctest --test-dir "$dir" --output-on-failure -j"$JOBS" --timeout 300 \
-            --output-log "$dir/ctest-output.log"
-    fi
+        step "$label: build" ninja -C "$dir" -j"$JOBS" &&
+        touch "$STATE/$label.built"
+}
+test_tree() {    # label, dir, runner prefix...
+    local label=$1 dir=$2
+    shift 2
+    rm -f "$dir/ctest-output.log"   # the closing count reads only this run's
+    [ -e "$STATE/$label.built" ] || return 0
+    step "$label: tests" "$@" ctest --test-dir "$dir" --output-on-failure -j"$TEST_JOBS" --timeout 300 \
+        --output-log "$dir/ctest-output.log"
 }
 
-# The sanitized trees use the Debug type, which CMakeLists.txt sets to quick-to-compile flags.
-build_and_test "plain" "$ROOT/build" RelWithDebInfo ""
-build_and_test "asan+ubsan" "$ROOT/build-asan" Debug "address,undefined"
-build_and_test "tsan" "$ROOT/build-tsan" Debug "thread" "${notaslr[@]}"
-
-export L2G_ROOT="$ROOT" L2G_BUILD="$ROOT/build" L2G_BUILD_ASAN="$ROOT/build-asan" L2G_BUILD_TSAN="$ROOT/build-tsan"
+# Stages by the trees they use, each group in name order.
 shopt -s nullglob
+stages_plain=() stages_none=() stages_all=()
 for stage in scripts/test.d/*.sh; do
-    if [ -x "$stage" ]; then
-        step "stage $(basename "$stage")" "$stage" </dev/null
-    else
+    if [ ! -x "$stage" ]; then
         echo "(skipping $stage: not executable)"
+        continue
     fi
+    case "$(sed -n 's/^# stage-trees: *\([a-z]*\).*/\1/p' "$stage" | head -1)" in
+    plain) stages_plain+=("$stage") ;;
+    none) stages_none+=("$stage") ;;
+    *) stages_all+=("$stage") ;;
+    esac
 done
+run_stage() {
+    step "stage $(basename "$1")" "$1" </dev/null
+}
+
+# A job of the background lane writes its output to $STATE/<job>.log and its summary lines to
+# $STATE/<job>.sum; $STATE/<job>.done marks its end. collect waits for it and shows both.
+lane_job() {     # job, command...
+    local job=$1
+    shift
+    (SUMMARY_FILE=$STATE/$job.sum && : >"$SUMMARY_FILE" && "$@") >"$STATE/$job.log" 2>&1 </dev/null
+    touch "$STATE/$job.done"
+}
+lane() {
+    renice -n 10 "$BASHPID" >/dev/null 2>&1
+    lane_job asan build_tree "asan+ubsan" "$ROOT/build-asan" Debug "address,undefined"
+    lane_job tsan build_tree "tsan" "$ROOT/build-tsan" Debug "thread"
+    local i=0 stage
+    for stage in "${stages_none[@]}"; do
+        lane_job "stage$i" run_stage "$stage"
+        i=$((i + 1))
+    done
+}
+collect() {      # job
+    while [ ! -e "$STATE/$1.done" ]; do
+        if ! kill -0 "$lane_pid" 2>/dev/null; then
+            cat "$STATE/$1.log" 2>/dev/null
+            record "background: $1" FAIL 0
+            return 1
+        fi
+        sleep 1
+    done
+    cat "$STATE/$1.log"
+    cat "$STATE/$1.sum" >>"$SUMMARY_FILE"
+}
+
+build_tree "plain" "$ROOT/build" RelWithDebInfo ""
+set -m
+lane &
+lane_pid=$!
+set +m
+
+test_tree "plain" "$ROOT/build"
+for stage in "${stages_plain[@]}"; do run_stage "$stage"; done
+collect asan
+test_tree "asan+ubsan" "$ROOT/build-asan"
+collect tsan
+test_tree "tsan" "$ROOT/build-tsan" "${notaslr[@]}"
+for stage in "${stages_all[@]}"; do run_stage "$stage"; done
+for i in "${!stages_none[@]}"; do collect "stage$i"; done
+wait "$lane_pid"
+lane_pid=""
 
 # One closing count over every tree's tests and every stage (a stage counts as one test).
 total_passed=0
@@ -89,17 +173,15 @@ for dir in "$ROOT/build" "$ROOT/build-asan" "$ROOT/build-tsan"; do
         total_failed=$((total_failed + f))
     fi
 done
-for row in "${summary[@]}"; do
+while read -r row; do
     case "$row" in
     "stage "*PASS*) total_passed=$((total_passed + 1)) ;;
     "stage "*) total_failed=$((total_failed + 1)) ;;
     esac
-done
+done <"$SUMMARY_FILE"
 
-echo
-echo "==== summary"
-printf '%s\n' "${summary[@]}"
-if [ $failed -ne 0 ]; then
+summary
+if grep -q ' FAIL ' "$SUMMARY_FILE"; then
     echo "FAILED"
     [ $total_failed -gt 0 ] || total_failed=1
     echo "$total_passed passed, $total_failed failed"

@@ -6,6 +6,7 @@
 #   - the demo (scripts/demo.sh) on the plain tree.
 # Needs root for the namespaces; without it that part is skipped with a message, and under CI=true
 # it fails instead (a CI run must not pass on what it did not run).
+# stage-trees: plain
 set -euo pipefail
 ROOT=${L2G_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 BUILD=${L2G_BUILD:-$ROOT/build}
