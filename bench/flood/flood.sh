@@ -96,11 +96,7 @@ setup() {
     for ns in "$ns_sw" "$ns_peer"; do   # no router solicitations or listener reports beside the LLDPDUs
         ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
     done
-    for ((i = 0; i < n; i++)); do
-        ip link add "s$i" netns "$ns_sw" type veth peer name "p$i" netns "$ns_peer"
-        ip -n "$ns_sw" link set "s$i" up
-        ip -n "$ns_peer" link set "p$i" up
-    done
+    veth_ports "$ns_sw" s "$ns_peer" p "$n"
     ip -n "$ns_sw" addr add 192.0.2.1/24 dev s0
 }
 

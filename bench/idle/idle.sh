@@ -75,11 +75,7 @@ on_exit() { [ -d "$inst" ] && rmdir "$inst" 2>/dev/null; true; }
 
 netns_add "$ns_sw"
 netns_add "$ns_peer"
-for ((i = 0; i < PORTS; i++)); do
-    ip link add "s$i" netns "$ns_sw" type veth peer name "p$i" netns "$ns_peer"
-    ip -n "$ns_sw" link set "s$i" up
-    ip -n "$ns_peer" link set "p$i" up
-done
+veth_ports "$ns_sw" s "$ns_peer" p "$PORTS"
 
 mkdir "$inst"
 echo mono >"$inst/trace_clock"

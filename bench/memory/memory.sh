@@ -77,10 +77,8 @@ netns_add "$ns_sw"
 netns_add "$ns_peer"
 sw_list="" peer_list=""
 sw_args=() peer_args=() peer_ifs=()
+veth_ports "$ns_sw" s "$ns_peer" p "$PORTS"
 for ((i = 0; i < PORTS; i++)); do
-    ip link add "s$i" netns "$ns_sw" type veth peer name "p$i" netns "$ns_peer"
-    ip -n "$ns_sw" link set "s$i" up
-    ip -n "$ns_peer" link set "p$i" up
     sw_list="$sw_list${sw_list:+,}s$i"
     peer_list="$peer_list${peer_list:+,}p$i"
     sw_args+=(--interface "s$i")

@@ -47,10 +47,8 @@ netns_add "$ns_sw"
 netns_add "$ns_peer"
 ip -n "$ns_sw" link set lo up
 args=()
+veth_ports "$ns_sw" s "$ns_peer" p "$PORTS"
 for ((i = 0; i < PORTS; i++)); do
-    ip link add "s$i" netns "$ns_sw" type veth peer name "p$i" netns "$ns_peer"
-    ip -n "$ns_sw" link set "s$i" up
-    ip -n "$ns_peer" link set "p$i" up
     args+=(--interface "s$i:ge$((i + 1))")
 done
 

@@ -38,34 +38,15 @@ ns_sw=$tag-sw
 ns_peer=$tag-peer
 work=$(mktemp -d /tmp/l2g-mgmt.XXXXXX)
 chmod 711 "$work"   # lldpcli drops privileges before it reaches lldpd's socket in here
-made=()
-pids=()
+stop_tenths=50
+source "$(dirname "$0")/../../scripts/lib/netns.sh"
 
-stop_pid() {
-    local pid=$1
-    kill -0 "$pid" 2>/dev/null || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null || true
-}
-cleanup() {
-    local rc=$? i ns
-    set +e
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_pid "${pids[$i]}"; done
-    for ns in "${made[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT INT TERM HUP
-
-ip netns add "$ns_sw"; made+=("$ns_sw")
-ip netns add "$ns_peer"; made+=("$ns_peer")
+netns_add "$ns_sw"
+netns_add "$ns_peer"
 sw_list="" peer_list=""
 l2g_args=()
+veth_ports "$ns_sw" s "$ns_peer" p "$PORTS"
 for ((i = 0; i < PORTS; i++)); do
-    ip link add "s$i" netns "$ns_sw" type veth peer name "p$i" netns "$ns_peer"
-    ip -n "$ns_sw" link set "s$i" up
-    ip -n "$ns_peer" link set "p$i" up
     sw_list="$sw_list${sw_list:+,}s$i"
     peer_list="$peer_list${peer_list:+,}p$i"
     l2g_args+=(--interface "s$i")
@@ -73,18 +54,7 @@ done
 
 # spawn NS NAME command...: sets $spawned to the program's own PID.
 spawn() {
-    local ns=$1 name=$2; shift 2
-    ip netns exec "$ns" sh -c 'echo $$ >"$0"; exec "$@"' "$work/$name.pid" "$@" </dev/null >"$work/$name.log" 2>&1 &
-    pids+=("$!")
-    disown "$!" 2>/dev/null || true
-    spawned=""
-    for _ in $(seq 1 50); do
-        spawned=$(cat "$work/$name.pid" 2>/dev/null || true)
-        [ -n "$spawned" ] && break
-        sleep 0.1
-    done
-    [ -n "$spawned" ] || { echo "could not start $name" >&2; exit 1; }
-    pids+=("$spawned")
+    spawn_in "$1" "$work/$2.pid" "$work/$2.log" "${@:3}" || { echo "could not start $2" >&2; exit 1; }
 }
 children() { cat "/proc/$1/task/$1/children" 2>/dev/null || true; }
 

@@ -44,11 +44,7 @@ setup() {   # name
     netns_add "$tag-$s"
     netns_add "$tag-$s-peer"
     ip -n "$tag-$s" link set lo up
-    for ((i = 0; i < PORTS; i++)); do
-        ip link add "e$i" netns "$tag-$s" type veth peer name "p$i" netns "$tag-$s-peer"
-        ip -n "$tag-$s" link set "e$i" up
-        ip -n "$tag-$s-peer" link set "p$i" up
-    done
+    veth_ports "$tag-$s" e "$tag-$s-peer" p "$PORTS"
     cat >"$work/$s-snmpd.conf" <<EOF2
 master agentx
 agentXSocket $work/$s-agentx.sock

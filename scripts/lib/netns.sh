@@ -34,6 +34,16 @@ netns_add() {   # name
     made+=("$1")
 }
 
+# veth_ports NS_A PREFIX_A NS_B PREFIX_B COUNT: COUNT veth pairs, PREFIX_A<i> in NS_A joined to
+# PREFIX_B<i> in NS_B, every end up.
+veth_ports() {
+    local i
+    for ((i = 0; i < $5; i++)); do
+        ip link add "$2$i" netns "$1" type veth peer name "$4$i" netns "$3" || return
+        ip -n "$1" link set "$2$i" up && ip -n "$3" link set "$4$i" up || return
+    done
+}
+
 forget_pid() {   # pid
     local i
     for i in "${!pids[@]}"; do [ "${pids[$i]}" = "$1" ] && unset 'pids[i]'; done
