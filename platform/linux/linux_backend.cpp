@@ -330,25 +330,24 @@ int32_t LinuxBackend::sys_info_get(rsd_sys_info_t* info)
 {
     if (info == nullptr)
         return static_cast<int32_t>(kErrBadArg);
-    if (!cfg_.system.description) {
-        bool known = false;
-        {
-            std::lock_guard lk(mu_);
-            known = !uname_desc_.empty();
-        }
+    // Every LLDPDU reads this: the texts are copied from where they are kept, no string is made,
+    // and the lock is taken once (twice only while the host's description is still unknown).
+    std::unique_lock lk(mu_);
+    if (!cfg_.system.description && uname_desc_.empty()) {
+        lk.unlock();
         utsname u{};
-        if (!known && sys_.uname(&u) == 0) {
+        if (sys_.uname(&u) == 0) {
             std::string desc = std::string(u.sysname) + " " + u.release + " " + u.version + " " + u.machine;
-            std::lock_guard lk(mu_);
+            lk.lock();
             uname_desc_ = std::move(desc);
+        } else {
+            lk.lock();
         }
     }
-    // Every LLDPDU reads this: the texts are copied from where they are kept, no string is made.
     static const std::string kNone;
     auto first = [](const std::optional<std::string>& o, const std::string& otherwise) -> const std::string& {
         return o ? *o : otherwise;
     };
-    std::lock_guard lk(mu_);
     // What `configure system` set at run time, else the platform file's, else the host's.
     const auto& over = sys_over_;
     copy_text(info->sys_name, sizeof info->sys_name, first(over[int(SysText::kName)], first(cfg_.system.name, hostname_)));

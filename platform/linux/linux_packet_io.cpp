@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -330,6 +331,8 @@ void LinuxBackend::handle_frame(uint32_t port, const uint8_t* data, size_t len, 
 
 void LinuxBackend::pcap_write(const uint8_t* data, size_t len)
 {
+    if (opts_.pcap_path.empty())
+        return;   // no capture asked for: no file is ever opened, so no lock is taken per frame
     std::lock_guard lk(pcap_mu_);
     if (!pcap_file_.is_open())
         return;
@@ -446,10 +449,14 @@ int32_t LinuxBackend::nic_pkt_tx(drv_nic_pkt_t* pkt, const uint32_t* port_set, u
         {
             std::lock_guard lk(mu_);
             fd = tx_fd_;
+            // Only the set's bits are visited: an LLDPDU names one port of some seventy.
             const size_t n = std::min(ports_.size(), targets.size());
-            for (size_t p = 0; p < n; ++p)
-                if (port_set[p / 32] & (1u << (p % 32)))
-                    targets[count++] = ports_[p].ifindex;
+            for (size_t w = 0; w * 32 < n; ++w)
+                for (uint32_t bits = port_set[w]; bits != 0; bits &= bits - 1) {
+                    const size_t p = w * 32 + static_cast<size_t>(std::countr_zero(bits));
+                    if (p < n)
+                        targets[count++] = ports_[p].ifindex;
+                }
         }
         sockaddr_ll to{};
         to.sll_family = AF_PACKET;

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "proto/lldp/proto_lldp.h"
 
@@ -248,14 +249,24 @@ int32_t tx_vlan_name_size(LldpduBuild& b, uint32_t i)
 uint32_t tx_vlan_name_next(const LldpduBuild& b, uint32_t i)
 {
     const uint32_t(&mask)[128] = b.e->tlv_vlan_mask;
+    constexpr uint32_t kWords = std::extent_v<std::remove_reference_t<decltype(mask)>>;
     uint32_t v = i + 2;   // the VLAN of instance i + 1
-    while (v <= kVlanMax) {
-        const uint32_t word = mask[v / 32] >> (v % 32);
-        if (word != 0) {
-            v += uint32_t(std::countr_zero(word));
-            break;
-        }
-        v = (v / 32 + 1) * 32;
+    if (v > kVlanMax)
+        return kVlanMax;
+    uint32_t w = v / 32;
+    if (const uint32_t word = mask[w] >> (v % 32); word != 0) {
+        v += uint32_t(std::countr_zero(word));
+    } else {
+        // A port's set holds a few of the 4094 VLANs: the empty words above are passed over
+        // four at a time (every build walks them once past its last VLAN).
+        ++w;
+        while (w + 4 <= kWords && (mask[w] | mask[w + 1] | mask[w + 2] | mask[w + 3]) == 0)
+            w += 4;
+        while (w < kWords && mask[w] == 0)
+            ++w;
+        if (w == kWords)
+            return kVlanMax;
+        v = w * 32 + uint32_t(std::countr_zero(mask[w]));
     }
     return v <= kVlanMax ? v - 1 : kVlanMax;
 }
