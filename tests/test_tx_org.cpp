@@ -372,6 +372,38 @@ TEST_F(Org, VlanNamesOnlyForMemberVlansOfTheSet)
     EXPECT_EQ(sim_.calls(SimSwitch::Svc::VlanMember) - calls, 5u) << "asked only for VLANs 1-4094 in the set";
 }
 
+// The walk to the next VLAN of the set passes over empty mask words in groups: VLANs at the
+// edges of words and of groups of words, and sets ending early or at the last VLAN.
+TEST_F(Org, VlanNamesFollowTheSetAcrossEveryWordOfTheMask)
+{
+    const std::vector<std::vector<uint32_t>> sets = {
+        {1},
+        {1, 2, 3},
+        {31, 32},
+        {1, 33},
+        {2, 100},           // word 3, inside the first group of words after word 0
+        {63, 64, 160},      // words 1, 2 and 5
+        {130, 161, 4063},
+        {4064, 4094},       // word 127 only
+        {5, 4093},
+        {1, 4094},
+    };
+    for (const auto& vlans : sets) {
+        auto& mask = entry(0).tlv_vlan_mask;
+        std::fill(std::begin(mask), std::end(mask), 0u);
+        V want;
+        for (uint32_t v : vlans) {
+            mask[v / 32] |= 1u << (v % 32);
+            sim_.set_vlan_membership(0, v, 3);
+            sim_.set_vlan_name(v, "");
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04x00", v);
+            want.push_back(hex);
+        }
+        EXPECT_EQ(bodies(kDot1, 3), want) << "first VLAN " << vlans.front() << ", last " << vlans.back();
+    }
+}
+
 TEST_F(Org, VlanNameOfFortyOctetsIsSentWhole)
 {
     entry(0).tlv_vlan_mask[0] |= 1u << 5;

@@ -863,6 +863,44 @@ TEST_F(LinuxBackendTest, TransmitSendsTheOctetsOnEveryPortOfTheSetPaddedTo60)
     EXPECT_EQ(sent[1].ifindex, 3u);
 }
 
+// The set's words are read bit by bit across their boundary: ports 31 and 32 lie in different
+// words, and a bit beyond the last port names nothing.
+TEST_F(LinuxBackendTest, TransmitReachesThePortsOfEveryWordOfTheSet)
+{
+    constexpr uint32_t kPorts = 40;
+    std::vector<InterfaceArg> args;
+    sys_.links.clear();
+    for (uint32_t i = 0; i < kPorts; ++i) {
+        sys_.links.push_back(fake_link(100 + i, "eth" + std::to_string(i)));
+        args.push_back({"eth" + std::to_string(i), "ge" + std::to_string(i + 1)});
+    }
+    b_ = std::make_unique<LinuxBackend>(cfg_, args, LinuxBackendOptions{}, &sys_);
+    g_backend = b_.get();
+    std::string err;
+    ASSERT_TRUE(Peer::open_with(*b_, sys_.links, err)) << err;
+    const auto frame = cat({kDst, kSrc, kLldpType, kBody, std::vector<uint8_t>(40, 0)});
+    struct Case {
+        std::initializer_list<uint32_t> ports;
+        std::vector<uint32_t> ifindexes;
+    };
+    const Case cases[] = {
+        {{0}, {100}},
+        {{31}, {131}},
+        {{32}, {132}},
+        {{0, 31, 32, 39}, {100, 131, 132, 139}},
+        {{39, 100}, {139}},   // bit 100: beyond the ports and the trunk slots
+    };
+    for (const Case& c : cases) {
+        const size_t before = sys_.sent().size();
+        EXPECT_EQ(send(frame, c.ports), 0);
+        std::vector<uint32_t> got;
+        const auto sent = sys_.sent();
+        for (size_t k = before; k < sent.size(); ++k)
+            got.push_back(sent[k].ifindex);
+        EXPECT_EQ(got, c.ifindexes) << "first port of the set " << *c.ports.begin();
+    }
+}
+
 // A trunk slot sends on its bond; its members receive (the bond's own copy of a member's frame
 // reaches no port), and a member still sends on its own interface.
 TEST_F(LinuxBackendTest, TheTrunkSlotSendsOnItsBondWhileItsMembersReceive)
