@@ -114,6 +114,7 @@ bool LinuxBackend::open_with(const std::vector<IfInfo>& links, const std::vector
         ports_.push_back(std::move(p));
     }
     phys_ = layout.phys;
+    port_count_.store(static_cast<uint32_t>(ports_.size()), std::memory_order_release);
     vlans_ = std::move(tables.vlans);
     std::copy(std::begin(tables.mirror_dest), std::end(tables.mirror_dest), mirror_dest_);
     if (!open_sockets(err))
@@ -277,8 +278,8 @@ std::string LinuxBackend::describe() const
 
 uint32_t LinuxBackend::logic_port_num()
 {
-    std::lock_guard lk(mu_);
-    return static_cast<uint32_t>(ports_.size());
+    // Read on every pass and by every counter: the count is set with the ports, without the lock.
+    return port_count_.load(std::memory_order_acquire);
 }
 
 int32_t LinuxBackend::port_lport_to_ustr(uint32_t port, uint32_t, char* buf)
@@ -416,11 +417,13 @@ int32_t LinuxBackend::port_mac_phy_get(uint32_t port, uint8_t* autoneg, uint16_t
         if (port >= ports_.size())
             return static_cast<int32_t>(kErrPort);
         const Port& p = ports_[port];
-        ifname = p.kname.empty() ? p.ifname : p.kname;
         over = p.cfg.mac_phy;
         cached = p.mac_phy_cached;
         info = p.mac_phy;
         gen = p.link_gen;
+        // The interface name is copied only for the driver query (after a link message).
+        if (!cached && !(over.autoneg && over.advertised && over.mau_type))
+            ifname = p.kname.empty() ? p.ifname : p.kname;
     }
     if (!cached && !(over.autoneg && over.advertised && over.mau_type)) {
         sys_.query_mac_phy(ifname, info);   // outside the lock: an ioctl into the driver

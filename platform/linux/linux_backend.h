@@ -212,6 +212,7 @@ private:
 
     mutable std::mutex mu_;
     std::vector<Port> ports_;        // physical ports, then the eight trunk slots
+    std::atomic<uint32_t> port_count_{0};   // ports_.size(), for readers without the lock
     uint32_t phys_ = 0;
     MacAddr chassis_mac_{};
     std::map<uint32_t, VlanEntry> vlans_;

@@ -208,9 +208,9 @@ void tx_link_agg_write(LldpduBuild& b, uint32_t)
 int32_t tx_max_frame_size(LldpduBuild&, uint32_t) { return kDot3MaxFrameSize; }
 void tx_max_frame_write(LldpduBuild& b, uint32_t)
 {
-    const uint32_t m = max_frame_size_read(b.port);
+    // M as the build read it for its size budget: one read per LLDPDU.
     b.w.begin_org(kOuiDot3.octets, kDot3SubMaxFrame, kDot3MaxFrameLen);
-    b.w.u16(uint16_t(m & 0xFFFF));
+    b.w.u16(uint16_t(b.max_frame & 0xFFFF));
     b.w.end();
 }
 
