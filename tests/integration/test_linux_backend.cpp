@@ -888,7 +888,7 @@ TEST_F(LinuxBackendTest, TransmitReachesThePortsOfEveryWordOfTheSet)
         {{31}, {131}},
         {{32}, {132}},
         {{0, 31, 32, 39}, {100, 131, 132, 139}},
-        {{39, 100}, {139}},   // bit 100: beyond the ports and the trunk slots
+        {{39, 60, 90}, {139}},   // 60 and 90: beyond the ports and the trunk slots (48)
     };
     for (const Case& c : cases) {
         const size_t before = sys_.sent().size();
