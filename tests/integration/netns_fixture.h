@@ -146,6 +146,20 @@ inline bool veth(const Netns& a, const std::string& if_a, const Netns& b, const 
     return sh(cmd) == 0 && a.run("ip link set " + if_a + " up") == 0 && b.run("ip link set " + if_b + " up") == 0;
 }
 
+// The switch namespace ("s") and its peer ("p"), joined by `ports` veth pairs s<i> - p<i>.
+inline ::testing::AssertionResult switch_and_peer(std::unique_ptr<Netns>& ns, std::unique_ptr<Netns>& peer,
+                                                  int ports = 1)
+{
+    ns = std::make_unique<Netns>("s");
+    peer = std::make_unique<Netns>("p");
+    if (!ns->ok() || !peer->ok())
+        return ::testing::AssertionFailure() << "cannot make the namespaces";
+    for (int i = 0; i < ports; ++i)
+        if (!veth(*ns, "s" + std::to_string(i), *peer, "p" + std::to_string(i)))
+            return ::testing::AssertionFailure() << "cannot join s" << i << " to p" << i;
+    return ::testing::AssertionSuccess();
+}
+
 // A temporary directory, removed with everything in it.
 class TempDir {
 public:

@@ -100,10 +100,7 @@ protected:
         if (g == nullptr)
             GTEST_SKIP() << "no group named nogroup here";
         reader_gid_ = g->gr_gid;
-        ns_ = std::make_unique<Netns>("s");
-        peer_ = std::make_unique<Netns>("p");
-        ASSERT_TRUE(ns_->ok() && peer_->ok());
-        ASSERT_TRUE(veth(*ns_, "s0", *peer_, "p0"));
+        ASSERT_TRUE(switch_and_peer(ns_, peer_));
         // A separate read group opens the socket file to everyone: the credentials check is what
         // refuses a user in no group.
         d_ = std::make_unique<Daemon>(*ns_, dir_, "s", "",
@@ -334,10 +331,7 @@ protected:
     void SetUp() override
     {
         L2G_REQUIRE_NETNS();
-        ns_ = std::make_unique<Netns>("s");
-        peer_ = std::make_unique<Netns>("p");
-        ASSERT_TRUE(ns_->ok() && peer_->ok());
-        ASSERT_TRUE(veth(*ns_, "s0", *peer_, "p0"));
+        ASSERT_TRUE(switch_and_peer(ns_, peer_));
     }
     void TearDown() override
     {

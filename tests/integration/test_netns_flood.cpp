@@ -49,11 +49,7 @@ protected:
     void SetUp() override
     {
         L2G_REQUIRE_NETNS();
-        ns_ = std::make_unique<Netns>("s");
-        peer_ = std::make_unique<Netns>("p");
-        ASSERT_TRUE(ns_->ok() && peer_->ok());
-        ASSERT_TRUE(veth(*ns_, "s0", *peer_, "p0"));
-        ASSERT_TRUE(veth(*ns_, "s1", *peer_, "p1"));
+        ASSERT_TRUE(switch_and_peer(ns_, peer_, 2));
         cap_ = std::make_unique<Capture>(*peer_, "p1", dir_.file("p1.cap"));
         ASSERT_TRUE(cap_->ok());
     }

@@ -17,10 +17,7 @@ protected:
     void SetUp() override
     {
         L2G_REQUIRE_NETNS();
-        ns_ = std::make_unique<Netns>("s");
-        peer_ = std::make_unique<Netns>("p");
-        ASSERT_TRUE(ns_->ok() && peer_->ok());
-        ASSERT_TRUE(veth(*ns_, "s0", *peer_, "p0"));
+        ASSERT_TRUE(switch_and_peer(ns_, peer_));
         cap_ = std::make_unique<Capture>(*peer_, "p0", dir_.file("p0.cap"));
         ASSERT_TRUE(cap_->ok());
     }
