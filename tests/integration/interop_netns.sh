@@ -50,50 +50,11 @@ ns_sw=$tag-sw
 ns_la=$tag-la
 ns_lp=$tag-lp
 work=$(mktemp -d /tmp/l2g-interop.XXXXXX)
-made=()
-pids=()
-
-stop_pid() {
-    local pid=$1
-    kill -0 "$pid" 2>/dev/null || return 0
-    kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 1 30); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-}
-cleanup() {
-    local rc=$?
-    set +e
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_pid "${pids[$i]}"; done
-    wait 2>/dev/null
-    for ns in "${made[@]}"; do ip netns del "$ns"; done
-    if [ "$rc" -ne 0 ]; then
-        for f in "$work"/*.log; do [ -f "$f" ] && { echo "---- $f"; tail -20 "$f"; }; done
-    fi
-    rm -rf "$work"
-    exit "$rc"
-}
-trap cleanup EXIT INT TERM HUP
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-ok() { echo "ok: $*"; }
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-    local n=$1
-    shift
-    for _ in $(seq 1 "$n"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
+log_tail_lines=20
+source "$ROOT/scripts/lib/netns.sh"
 
 for ns in "$ns_sw" "$ns_la" "$ns_lp"; do
-    ip netns add "$ns" || fail "cannot create network namespace $ns"
-    made+=("$ns")
+    netns_add "$ns" || fail "cannot create network namespace $ns"
     ip -n "$ns" link set lo up
 done
 ip link add s0 netns "$ns_sw" type veth peer name p0 netns "$ns_la"
